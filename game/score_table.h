@@ -1,0 +1,24 @@
+// The month's score table: slot 1 is last month's champion and the day the table started,
+// slots 2 to tableCount are the players, best first after every save.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quarrigan {
+
+struct ScoreEntry {
+  std::string name;
+  std::string date;   // MM-DD-YYYY
+  std::string score;  // NumberText of the account, " 100" for 100 dollars
+};
+
+struct ScoreTable {
+  static constexpr int kLastSlot = 51;  // slot 0 is never used
+  std::array<ScoreEntry, kLastSlot + 1> slots{};
+  std::int16_t tableCount = 1;  // the highest slot in use; 1 means no player
+  std::int16_t tableFull = 0;   // 1 when the file as last loaded filled slot 51
+};
+
+}  // namespace quarrigan

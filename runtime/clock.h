@@ -1,0 +1,45 @@
+// Monotonic time for deadlines, and the calendar texts the door shows and stores.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace quarrigan {
+
+using Millis = std::chrono::milliseconds;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Monotonic time since an arbitrary start.
+  virtual Millis Now() const = 0;
+  // Today as MM-DD-YYYY.
+  virtual std::string DateText() const = 0;
+  // The time of day as HH:MM:SS, 24-hour.
+  virtual std::string TimeText() const = 0;
+};
+
+// Simulated time: nothing moves until a test (or the fake wait) advances it.
+// The calendar moves along with the monotonic time.
+class ManualClock : public Clock {
+ public:
+  // Starts at the given calendar moment, for example (2026, 12, 31, 23, 59, 0).
+  ManualClock(int year, int month, int day, int hour, int minute, int second);
+
+  Millis Now() const override { return now_; }
+  std::string DateText() const override;
+  std::string TimeText() const override;
+
+  void Advance(Millis by) { now_ += by; }
+  void AdvanceTo(Millis when) {
+    if (when > now_) now_ = when;
+  }
+
+ private:
+  std::chrono::sys_seconds CalendarNow() const;
+
+  Millis now_{0};
+  std::chrono::sys_seconds start_;
+};
+
+}  // namespace quarrigan

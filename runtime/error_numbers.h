@@ -1,0 +1,21 @@
+// The run-time error numbers that failures carry, and the one mapping from errno to them.
+#pragma once
+
+namespace quarrigan {
+
+inline constexpr int kErrorFileNotFound = 53;
+inline constexpr int kErrorDeviceIo = 57;
+inline constexpr int kErrorDiskFull = 61;
+inline constexpr int kErrorInputPastEnd = 62;
+inline constexpr int kErrorBadFileName = 64;
+inline constexpr int kErrorPermissionDenied = 70;
+inline constexpr int kErrorPathFileAccess = 75;
+inline constexpr int kErrorPathNotFound = 76;
+
+// Maps an errno value to its error number; anything unlisted is a path/file access error.
+int ErrorNumberForErrno(int errnoValue);
+
+// Throws RuntimeFailure with the number for errnoValue.
+[[noreturn]] void FailWithErrno(int errnoValue);
+
+}  // namespace quarrigan

@@ -1,0 +1,82 @@
+// The sysop keys and the minute timer, taken at the door's event points.
+// Keys read from the keyboard wait in a queue; an armed trap key is taken out of it and its
+// handler runs. While a handler runs, further events of its own kind are held.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "runtime/clock.h"
+#include "runtime/keyboard.h"
+
+namespace quarrigan {
+
+enum class TrapKey { kF2 = 0, kF7 = 1, kF10 = 2 };
+
+inline constexpr Millis kTimerPeriod{60'000};
+
+class Events {
+ public:
+  Events(Keyboard& keyboard, const Clock& clock);
+
+  void Arm(TrapKey key);
+  void Disarm(TrapKey key);
+  // Binding does not arm.
+  void Bind(TrapKey key, std::function<void()> handler);
+
+  // Switches the periodic timer on; the first tick falls due one period from now.
+  void StartTimer(std::function<void()> handler);
+  // A suspended timer keeps what was left of its period and goes on from there on resume.
+  void SuspendTimer();
+  void ResumeTimer();
+
+  // The event point: reads the keyboard into the queue, then runs what is due.
+  void Poll();
+
+  // The next queued key that no armed trap took, or empty.
+  std::string TakeKey();
+  bool HasKey() const { return !queue_.empty(); }
+
+  // When the wait for input must end so that the next tick runs on time.
+  std::optional<Millis> NextDeadline() const;
+
+  // Holds every event while it lives (a save must not be cut in two); they run afterwards.
+  class HoldAll {
+   public:
+    explicit HoldAll(Events& events);
+    ~HoldAll();
+    HoldAll(const HoldAll&) = delete;
+    HoldAll& operator=(const HoldAll&) = delete;
+
+   private:
+    Events& events_;
+  };
+
+ private:
+  struct Trap {
+    bool armed = false;
+    bool running = false;
+    std::function<void()> handler;
+  };
+
+  void ReadKeyboard();
+  bool RunOneTrapKey();
+  bool RunDueTick();
+
+  Keyboard& keyboard_;
+  const Clock& clock_;
+  std::deque<std::string> queue_;
+  std::array<Trap, 3> traps_{};
+  std::function<void()> tickHandler_;
+  bool timerOn_ = false;
+  bool timerSuspended_ = false;
+  bool tickRunning_ = false;
+  Millis tickDeadline_{0};
+  Millis suspendedRemaining_{0};
+  int holdAll_ = 0;
+};
+
+}  // namespace quarrigan

@@ -1,0 +1,18 @@
+// Blocks until the keyboard or the caller's line has input, or until a deadline.
+#pragma once
+
+#include <optional>
+
+#include "runtime/clock.h"
+
+namespace quarrigan {
+
+class InputWait {
+ public:
+  virtual ~InputWait() = default;
+  // Returns when input may be waiting or the deadline (monotonic) has come; no deadline
+  // means wait for input alone.
+  virtual void WaitForInput(std::optional<Millis> deadline) = 0;
+};
+
+}  // namespace quarrigan

@@ -1,0 +1,23 @@
+// The one bundle of platform services that the door calls.
+#pragma once
+
+#include "runtime/clock.h"
+#include "runtime/events.h"
+#include "runtime/file_system.h"
+#include "runtime/input_wait.h"
+#include "runtime/keyboard.h"
+#include "runtime/screen.h"
+#include "runtime/serial_line.h"
+
+namespace quarrigan {
+
+struct Platform {
+  Screen& screen;
+  Keyboard& keyboard;
+  SerialLine& serial;
+  Clock& clock;
+  FileSystem& files;
+  InputWait& wait;
+};
+
+}  // namespace quarrigan

@@ -1,0 +1,87 @@
+// The sysop's console: an 80x25 model of CP437 cells with a cursor, a scroll region and a
+// current colour. Rendering it to a real terminal is a separate layer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarrigan {
+
+// PC text attribute: foreground in the low nibble, background in bits 4 to 6.
+inline constexpr std::uint8_t MakeAttribute(int foreground, int background) {
+  return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4));
+}
+
+struct Cell {
+  char character = ' ';
+  std::uint8_t attribute = MakeAttribute(7, 0);
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  Screen();
+
+  // Foreground 0..15; without a background the background stays.
+  void SetColor(int foreground);
+  void SetColor(int foreground, int background);
+  std::uint8_t CurrentAttribute() const { return attribute_; }
+
+  // Writes at the cursor. Code 13 (and 10) start a new row, code 29 moves one column left,
+  // code 7 writes nothing; a write past column 80 wraps, a new row past the region scrolls it.
+  void Write(std::string_view text);
+  // Write, then end the line.
+  void WriteLine(std::string_view text);
+  // Advances to a column within the current write (to the next row when already past it).
+  void AdvanceToColumn(int column);
+  // Writes the text in a field of exactly 5 columns: cut, or padded on the right with blanks.
+  void WriteField5(std::string_view text);
+
+  // Rows counted from 1. The cursor moves to the region's top when it falls outside.
+  void SetScrollRegion(int top, int bottom);
+  int RegionTop() const { return regionTop_; }
+  int RegionBottom() const { return regionBottom_; }
+  // Blanks the scroll region in the current colour; the cursor goes to its top left.
+  void ClearRegion();
+
+  // Omitted coordinates keep their value.
+  void MoveCursor(std::optional<int> row, std::optional<int> column,
+                  std::optional<bool> visible = std::nullopt);
+  int CursorRow() const { return row_; }
+  int CursorColumn() const;
+  bool CursorVisible() const { return cursorVisible_; }
+
+  std::uint8_t AttributeAt(int row, int column) const;
+  const Cell& At(int row, int column) const;
+  // The 80 characters of a row.
+  std::string RowText(int row) const;
+  // The row without its trailing blanks.
+  std::string TrimmedRowText(int row) const;
+
+  // Bumped on every change, so that a renderer can tell whether to look.
+  std::uint64_t Version() const { return version_; }
+
+ private:
+  void NewRow();
+  void PutCharacter(char character);
+  void ScrollRegionUp();
+  Cell& CellAt(int row, int column);
+
+  std::array<Cell, kRows * kColumns> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  bool pendingWrap_ = false;  // column 80 was just written; the next character wraps first
+  bool cursorVisible_ = true;
+  int regionTop_ = 1;
+  int regionBottom_ = kRows;
+  std::uint8_t attribute_ = MakeAttribute(7, 0);
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace quarrigan

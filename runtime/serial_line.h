@@ -1,0 +1,39 @@
+// The caller's line: a modem on a serial port, or a connection handed over by the board.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarrigan {
+
+inline constexpr std::uint8_t kCarrierDetect = 0x80;  // modem status bit 7
+inline constexpr std::uint8_t kRingIndicator = 0x40;
+inline constexpr std::uint8_t kDataSetReady = 0x20;
+inline constexpr std::uint8_t kClearToSend = 0x10;
+inline constexpr std::uint8_t kDataTerminalReady = 0x01;  // modem control bit 0
+inline constexpr std::uint8_t kRequestToSend = 0x02;
+
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+  // Opens from a device text such as "COM1:2400,N,8,1,CS,DS,CD"; failures throw RuntimeFailure.
+  virtual void Open(const std::string& deviceText) = 0;
+  virtual bool IsOpen() const = 0;
+  // Writes the bytes as they are; a lost peer reads as a lost carrier, not as a failure.
+  virtual void Write(std::string_view bytes) = 0;
+  // How many received characters are waiting.
+  virtual int WaitingCount() = 0;
+  // One received character; call only when WaitingCount() is above 0.
+  virtual char ReadOne() = 0;
+  // The modem status byte (carrier detect in bit 7).
+  virtual std::uint8_t ModemStatus() = 0;
+  // The modem control byte (DTR in bit 0, RTS in bit 1), read and written back.
+  virtual std::uint8_t ModemControl() = 0;
+  virtual void SetModemControl(std::uint8_t value) = 0;
+  virtual void Close() = 0;
+  // A descriptor to wait on for input, or -1.
+  virtual int PollDescriptor() const { return -1; }
+};
+
+}  // namespace quarrigan

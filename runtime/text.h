@@ -1,0 +1,65 @@
+// Conversions between numbers and texts, and the comma-separated record format.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrigan {
+
+inline constexpr char kCr = '\r';
+inline constexpr char kLf = '\n';
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// A blank (or a minus sign) and the digits: 100 gives " 100", -5 gives "-5".
+std::string NumberText(std::int64_t value);
+
+// The number item of a written line: NumberText followed by one blank.
+std::string NumberItem(std::int64_t value);
+
+// Leading blanks, optional sign, digits, optional fraction; stops at the first other character.
+double TextNumber(std::string_view text);
+
+// Nearest whole number, a half going to the even neighbour.
+std::int64_t RoundHalfEven(double value);
+
+// Greatest whole number not above the value.
+std::int64_t Floor(double value);
+
+// Saturate a wide value into the door's 16-bit and 32-bit whole numbers.
+std::int16_t ClampToInt16(std::int64_t value);
+std::int32_t ClampToInt32(std::int64_t value);
+
+// a..z become A..Z; every other byte stays.
+std::string Capitals(std::string_view text);
+
+// Leading blanks removed.
+std::string TrimLeft(std::string_view text);
+
+// Substrings; asking for more than there is gives what there is. Positions count from 1.
+std::string Left(std::string_view text, std::size_t count);
+std::string Right(std::string_view text, std::size_t count);
+std::string Mid(std::string_view text, std::size_t position, std::size_t count);
+
+// One record: every field between double quotes, separated by commas, ended by CR LF.
+std::string RecordLine(const std::vector<std::string>& fields);
+
+// Reads lines and comma-separated items out of a file's contents.
+// A line ends at CR, CR LF or a lone LF; a Ctrl-Z ends the file.
+class TextReader {
+ public:
+  explicit TextReader(std::string contents);
+
+  bool AtEnd() const;
+  // Throws RuntimeFailure(kErrorInputPastEnd) when already at the end.
+  std::string ReadLine();
+  // Throws RuntimeFailure(kErrorInputPastEnd) when already at the end.
+  std::string ReadItem();
+
+ private:
+  std::string contents_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace quarrigan
