@@ -1,0 +1,33 @@
+// The door's configuration file and the board's door information file, and the settings
+// derived from them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "door/door.h"
+
+namespace quarrigan {
+
+// Reads the eight lines of the configuration file.
+void ReadDoorConfig(Door& d);
+
+// Local mode chosen on the command line: the sysop plays, nothing is read from the board.
+void SetUpCommandLineLocalMode(Door& d);
+
+// Reads the door information file, takes the caller's name and detects the board's local mode.
+void ReadCallerInfo(Door& d);
+
+// The port registers, the caller's speed and the locked speed.
+void DeriveLineSettings(Door& d);
+// The framing, the speed shown, and the opening of the caller's line.
+void OpenSerialLine(Door& d);
+
+// The caller's minutes, two less than the board allows.
+void ComputeMinutesLeft(Door& d);
+
+// A caller's name as the door keeps it: no control codes (they could carry terminal commands
+// onto screens and logs) and no double quote (it would break the record format).
+std::string CleanCallerName(std::string_view name);
+
+}  // namespace quarrigan

@@ -1,0 +1,69 @@
+// The door-wide state of one visit: the terminal side, the configuration, the caller's data,
+// the score table and the game, in one object so that a test can build as many as it likes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "game/random_generator.h"
+#include "game/score_table.h"
+#include "term/terminal.h"
+
+namespace quarrigan {
+
+struct DoorConfig {
+  std::string bbsName;
+  std::string sysopFirstName;
+  std::string sysopLastName;
+  std::string doorInfoPath;
+  std::string ansiBulletinPath;
+  std::string plainBulletinPath;
+  std::string lockedSpeed;
+  std::string logSwitch;
+};
+
+// The lines of the board's door information file, numbered from 1; missing lines are empty.
+struct CallerInfo {
+  static constexpr int kLastLine = 35;
+  std::array<std::string, kLastLine + 1> lines{};
+  const std::string& Line(int number) const { return lines[number]; }
+};
+
+inline constexpr const char* kConfigFileName = "Quarr.Cfg";
+inline constexpr const char* kScoreFileName = "Quarr.dat";
+inline constexpr const char* kInstructionsFileName = "Quarr.txt";
+inline constexpr const char* kActivityLogName = "Quarr.Log";
+inline constexpr const char* kErrorLogName = "Quarr.Err";
+
+struct Door : Terminal {
+  using Terminal::Terminal;
+
+  std::string commandLine;
+  DoorConfig config;
+  CallerInfo callerInfo;
+  std::string displayMode;
+  std::string portName;
+  std::string framingText;
+
+  // The player, once the score table has been read.
+  std::string playerName;
+  std::string lastPlayed;
+  std::int32_t money = 0;
+  std::int16_t playerSlot = 0;
+  std::string firstName;
+  std::int32_t moneyAtStart = 0;
+
+  // The game.
+  bool doubleOrNothing = false;
+  std::int16_t turn = 0;
+  std::int16_t rememberedTurn = 0;
+
+  ScoreTable scores;
+  RandomState random;
+
+  bool scoresLoaded = false;  // the start-up load has completed: the exit may save
+  bool trapEntered = false;   // the error trap has run once; a second failure ends at once
+};
+
+}  // namespace quarrigan

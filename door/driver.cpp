@@ -1,0 +1,42 @@
+// The driver: the one place that catches the endings.
+#include "door/driver.h"
+
+#include <functional>
+
+#include "door/error_trap.h"
+#include "door/exit_door.h"
+#include "door/start_door.h"
+#include "runtime/endings.h"
+
+namespace quarrigan {
+
+namespace {
+
+// Status of a program ended by a second failure.
+constexpr int kFailedTwice = 1;
+
+}  // namespace
+
+int RunDoor(Door& d) {
+  std::function<void()> step = [&d] { StartDoor(d); };
+  for (;;) {
+    try {
+      step();
+      // Every step ends by throwing; one that returns has nothing more to do.
+      step = [&d] { ExitDoor(d); };
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    } catch (const DoorExit&) {
+      step = [&d] { ExitDoor(d); };
+    } catch (const RuntimeFailure& failure) {
+      if (d.trapEntered) {
+        d.platform.serial.Close();
+        return kFailedTwice;
+      }
+      d.trapEntered = true;
+      step = [&d, number = failure.number] { OnRuntimeError(d, number); };
+    }
+  }
+}
+
+}  // namespace quarrigan

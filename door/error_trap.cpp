@@ -1,0 +1,48 @@
+// Error trap and error log.
+#include "door/error_trap.h"
+
+#include "runtime/endings.h"
+#include "runtime/error_numbers.h"
+#include "runtime/text.h"
+#include "term/output.h"
+
+namespace quarrigan {
+
+namespace {
+
+const char* LineForNumber(int number) {
+  switch (number) {
+    case kErrorDeviceIo:
+      return "Comm Port I/O Error";
+    case kErrorBadFileName:
+      return "Bad file name specified";
+    case kErrorFileNotFound:
+      return "File not found";
+    case kErrorPermissionDenied:
+      return "Permission denied";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void OnRuntimeError(Door& d, int number) {
+  if (const char* line = LineForNumber(number)) {
+    d.outText = line;
+    NewLine(d);
+  }
+  d.outText = "Please notify SYSOP, Program failure in " + d.titleText;
+  NewLine(d);
+  d.outText = "Error " + NumberText(number);
+  NewLine(d);
+
+  const Clock& clock = d.platform.clock;
+  d.platform.files.AppendFile(kErrorLogName, d.titleText + " ERROR" + NumberItem(number) +
+                                                 "on " + clock.DateText() + " at " +
+                                                 clock.TimeText() + "\r\n");
+  d.exitReason = 0;
+  throw DoorExit{};
+}
+
+}  // namespace quarrigan

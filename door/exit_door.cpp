@@ -1,0 +1,109 @@
+// Door exit and activity log.
+#include "door/exit_door.h"
+
+#include "door/start_door.h"
+#include "game/score_file.h"
+#include "reports/bulletins.h"
+#include "reports/score_listing.h"
+#include "runtime/endings.h"
+#include "runtime/text.h"
+#include "term/line_editor.h"
+#include "term/output.h"
+
+namespace quarrigan {
+
+namespace {
+
+bool ReasonSavesRecords(int reason) { return reason >= 3 && reason <= 9; }
+
+bool ActivityLogOn(const Door& d) { return Capitals(d.config.logSwitch) == "LOG"; }
+
+void AppendLogRecord(Door& d, const std::string& text) {
+  d.platform.files.AppendFile(kActivityLogName, RecordLine({text}));
+}
+
+void OfferListing(Door& d) {
+  NewLine(d);
+  PrintCyan(d, "Do you wish to see the score's (Y) / N : ");
+  ReadLine(d);
+  if (Capitals(d.inputText) == "N") {
+    NewLine(d);
+    PrintYellow(d, "See you tomorrow...");
+    NewLines(d, 2);
+  } else {
+    ShowScores(d);
+  }
+}
+
+void SayGoodbye(Door& d) {
+  NewLine(d);
+  PrintCyan(d, "Closing the ");
+  PrintRed(d, "WILDCAT!");
+  PrintCyan(d, " Door and Returning to ");
+  PrintWhite(d, d.bbsName);
+  NewLine(d);
+  PrintMagenta(d, "Please Wait...");
+  NewLine(d);
+  PrintYellow(d);
+  NewLine(d);
+}
+
+}  // namespace
+
+std::string ExitReasonText(const Door& d) {
+  switch (d.exitReason) {
+    case 1:
+      return "No Room Available";
+    case 2:
+      return "Aready Played Today";
+    case 3:
+      return "Quit Before Playing";
+    case 4:
+      return "Quit Playing At Hand #" + NumberText(d.turn);
+    case 5:
+      return "Bankrupt";
+    case 6:
+      return "Game Complete";
+    case 7:
+      return "No-Input Time-Out";
+    case 8:
+      return "Carrier Dropped";
+    case 9:
+      return "Time Limit Exceeded";
+    case 10:
+      return "Forced Off By Sysop";
+    default:
+      return "";
+  }
+}
+
+void ExitDoor(Door& d) {
+  if (ReasonSavesRecords(d.exitReason) && d.scoresLoaded) {
+    NewLine(d);
+    PrintYellow(d, "Updating Records...");
+    NewLine(d);
+    SaveScores(d);
+    WriteBulletins(d);
+    if (d.exitReason == 6) OfferListing(d);
+  }
+  SayGoodbye(d);
+  WriteExitLog(d);
+  // DTR is raised before the line is closed: on this platform the modem lines are reached
+  // through the open port, and closing it leaves them as they were set.
+  RaiseDtr(d);
+  d.platform.serial.Close();
+  throw ProgramEnd{d.exitReason == 0 ? 1 : 0};
+}
+
+void WriteEntryLog(Door& d) {
+  const Clock& clock = d.platform.clock;
+  AppendLogRecord(d, "IN: " + d.userName + " " + Left(clock.TimeText(), 5) + " " +
+                         clock.DateText() + " " + d.lineSpeedText + " " + d.displayMode);
+}
+
+void WriteExitLog(Door& d) {
+  if (!ActivityLogOn(d)) return;
+  AppendLogRecord(d, "OUT: " + Left(d.platform.clock.TimeText(), 5) + " " + ExitReasonText(d));
+}
+
+}  // namespace quarrigan

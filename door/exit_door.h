@@ -1,0 +1,22 @@
+// The one way out of a visit, and the activity log.
+#pragma once
+
+#include <string>
+
+#include "door/door.h"
+
+namespace quarrigan {
+
+// Saves what the exit reason asks to save, says goodbye, logs, raises DTR and ends the
+// program (by throwing ProgramEnd).
+[[noreturn]] void ExitDoor(Door& d);
+
+// The IN line of the activity log.
+void WriteEntryLog(Door& d);
+// The OUT line of the activity log, when the log is switched on.
+void WriteExitLog(Door& d);
+
+// The OUT line's reason text for the current exit reason.
+std::string ExitReasonText(const Door& d);
+
+}  // namespace quarrigan

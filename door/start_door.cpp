@@ -1,0 +1,132 @@
+// Start-up sequence.
+#include "door/start_door.h"
+
+#include <array>
+
+#include "door/configuration.h"
+#include "door/exit_door.h"
+#include "game/entry_flow.h"
+#include "game/score_file.h"
+#include "runtime/endings.h"
+#include "runtime/keys.h"
+#include "runtime/serial_line.h"
+#include "runtime/text.h"
+#include "term/output.h"
+#include "term/status_line.h"
+#include "term/sysop_keys.h"
+
+namespace quarrigan {
+
+namespace {
+
+UserRecord UserRecordOf(const Door& d) {
+  UserRecord record;
+  record.sysopFirstName = d.config.sysopFirstName;
+  record.playerName = d.playerName;
+  constexpr std::array<int, 10> kLines = {4, 3, 10, 7, 30, 17, 25, 26, 22, 18};
+  for (std::size_t row = 0; row < kLines.size(); ++row) {
+    record.values[row] = d.callerInfo.Line(kLines[row]);
+  }
+  return record;
+}
+
+void ArmSysopKeys(Door& d) {
+  Events& events = d.events;
+  events.Arm(TrapKey::kF2);
+  events.Arm(TrapKey::kF7);
+  // The chat reads the caller's line, so it has nothing to do without one.
+  if (d.localMode == 1) events.Disarm(TrapKey::kF7);
+  events.Arm(TrapKey::kF10);
+  events.Bind(TrapKey::kF10, [&d] { ForceReturn(d); });
+  events.Bind(TrapKey::kF7, [&d] { SysopChat(d); });
+  events.Bind(TrapKey::kF2, [&d] { ShowUserRecord(d, UserRecordOf(d)); });
+}
+
+}  // namespace
+
+void StartDoor(Door& d) {
+  Screen& screen = d.platform.screen;
+  if (d.commandLine.empty()) {
+    screen.WriteLine("");
+    screen.WriteLine("Invalid command line parameters.");
+    screen.WriteLine("");
+    throw ProgramEnd{2};
+  }
+
+  SeedRandom(d.random, d.platform.clock.DateText() + d.platform.clock.TimeText());
+
+  d.titleText = "Quarrigan";
+  d.versionText = "Version # 1.0";
+  d.localErase = {kCursorLeft, ' ', kCursorLeft};
+  d.remoteErase = {kBackspace, ' ', kBackspace};
+
+  // From here on failures reach the error trap through the driver.
+  ReadDoorConfig(d);
+  if (d.commandLine == "LOCAL") {
+    SetUpCommandLineLocalMode(d);
+  } else {
+    ReadCallerInfo(d);
+    if (d.localMode == 0) {
+      DeriveLineSettings(d);
+      if (d.displayMode == "COLOR") {
+        SetAnsiColors(d);
+      } else if (d.displayMode == "MONO") {
+        SetMonoColors(d);
+      }
+      OpenSerialLine(d);
+    }
+  }
+  ComputeMinutesLeft(d);
+
+  ArmSysopKeys(d);
+  d.events.Poll();
+  d.events.StartTimer([&d] { OnMinuteTick(d); });
+  d.events.Poll();
+
+  DrawStatusLine(d);
+  d.events.Poll();
+
+  if (d.localMode == 0 && !(d.platform.serial.ModemStatus() & kCarrierDetect)) FastExit(d);
+  d.events.Poll();
+
+  LoadScores(d);
+  d.scoresLoaded = true;
+  d.events.Poll();
+
+  if (Capitals(d.config.logSwitch) == "LOG") WriteEntryLog(d);
+  d.events.Poll();
+
+  EntryFlow(d);
+}
+
+void RaiseDtr(Door& d) {
+  if (d.modemControlPort == 0 || !d.platform.serial.IsOpen()) return;
+  SerialLine& serial = d.platform.serial;
+  serial.SetModemControl(serial.ModemControl() | kDataTerminalReady);
+}
+
+void FastExit(Door& d) {
+  Screen& screen = d.platform.screen;
+  screen.ClearRegion();
+  screen.SetColor(12, 0);
+  screen.WriteLine("Carrier Dropped !!!");
+  screen.WriteLine("");
+  screen.SetColor(11, 0);
+  screen.Write("Closing the ");
+  screen.SetColor(12, 0);
+  screen.Write("WILDCAT!");
+  screen.SetColor(11, 0);
+  screen.Write(" Door and Returning to ");
+  screen.SetColor(15, 0);
+  screen.WriteLine(d.bbsName);
+  screen.WriteLine("");
+  screen.SetColor(13, 0);
+  screen.WriteLine("Using fast exit to save data...");
+  screen.SetColor(14, 0);
+  // DTR is raised while the line is still open: closing leaves it as it was set.
+  RaiseDtr(d);
+  d.platform.serial.Close();
+  throw ProgramEnd{0};
+}
+
+}  // namespace quarrigan

@@ -1,0 +1,17 @@
+// The program's entry into a visit, and the fast exit when the carrier is gone at start-up.
+#pragma once
+
+#include "door/door.h"
+
+namespace quarrigan {
+
+// Runs the start-up steps in order and hands over to the entry screens; never returns.
+[[noreturn]] void StartDoor(Door& d);
+
+// Ends the program when the start-up finds the carrier gone; writes no file.
+[[noreturn]] void FastExit(Door& d);
+
+// Raises DTR on the caller's line when its registers are set, leaving the other bits.
+void RaiseDtr(Door& d);
+
+}  // namespace quarrigan

@@ -1,0 +1,24 @@
+// What a caller sees between start-up and the first toss, and the main menu.
+#pragma once
+
+#include "door/door.h"
+
+namespace quarrigan {
+
+// Title, new month, refusal or welcome, champion and statistics screens, then the menu.
+[[noreturn]] void EntryFlow(Door& d);
+
+void ShowTitleScreen(Door& d);
+// Refuses (no room, already played today), welcomes a new player, or restores a bankrupt one.
+void IdentifyPlayer(Door& d);
+// The part of the player's name before its last blank.
+void DeriveFirstName(Door& d);
+void ShowChampionScreen(Door& d);
+void ShowStatisticsScreen(Door& d);
+// The menu loop; every way out of it ends the visit.
+[[noreturn]] void MainMenu(Door& d);
+
+// The dollar text of an amount.
+std::string DollarsOf(std::int64_t amount);
+
+}  // namespace quarrigan

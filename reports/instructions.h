@@ -1,0 +1,10 @@
+// Shows the instructions file in its colours, a page at a time.
+#pragma once
+
+#include "door/door.h"
+
+namespace quarrigan {
+
+void ShowInstructions(Door& d);
+
+}  // namespace quarrigan

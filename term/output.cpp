@@ -1,0 +1,138 @@
+// Dual output to the local console and the caller, and the carrier watch.
+#include "term/output.h"
+
+#include "runtime/endings.h"
+#include "runtime/serial_line.h"
+
+namespace quarrigan {
+
+namespace {
+
+constexpr int kBlue = 9;
+constexpr int kGreen = 10;
+constexpr int kCyan = 11;
+constexpr int kRed = 12;
+constexpr int kMagenta = 13;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+
+bool SerialInUse(const Terminal& t) { return t.localMode == 0 && t.serialOpen; }
+
+void PrintInColor(Terminal& t, int localColor, const std::string& colorText) {
+  t.events.Poll();
+  t.platform.screen.SetColor(localColor, 0);
+  t.ansiPrefix = colorText;
+  SendText(t);
+}
+
+void PrintTextInColor(Terminal& t, std::string_view text, void (*print)(Terminal&)) {
+  t.outText = text;
+  print(t);
+}
+
+}  // namespace
+
+void SetAnsiColors(Terminal& t) {
+  t.colors.blue = "\x1b[1;34;40m";
+  t.colors.green = "\x1b[1;32;40m";
+  t.colors.cyan = "\x1b[1;36;40m";
+  t.colors.red = "\x1b[1;31;40m";
+  t.colors.magenta = "\x1b[1;35;40m";
+  t.colors.yellow = "\x1b[1;33;40m";
+  t.colors.white = "\x1b[1;37;40m";
+  t.colors.clear = "\x1b[2J";
+}
+
+void SetMonoColors(Terminal& t) { t.colors = ColorTexts{}; }
+
+void WriteSerial(Terminal& t, std::string_view bytes) {
+  if (SerialInUse(t) && !bytes.empty()) t.platform.serial.Write(bytes);
+}
+
+void SendText(Terminal& t) {
+  t.platform.screen.Write(t.outText);
+  CheckCarrier(t);
+  if (SerialInUse(t)) {
+    WriteSerial(t, t.ansiPrefix);
+    WriteSerial(t, t.outText);
+  }
+  t.outText.clear();
+  t.ansiPrefix.clear();
+}
+
+void PrintBlue(Terminal& t) { PrintInColor(t, kBlue, t.colors.blue); }
+void PrintGreen(Terminal& t) { PrintInColor(t, kGreen, t.colors.green); }
+void PrintCyan(Terminal& t) { PrintInColor(t, kCyan, t.colors.cyan); }
+void PrintRed(Terminal& t) { PrintInColor(t, kRed, t.colors.red); }
+void PrintMagenta(Terminal& t) { PrintInColor(t, kMagenta, t.colors.magenta); }
+void PrintYellow(Terminal& t) { PrintInColor(t, kYellow, t.colors.yellow); }
+void PrintWhite(Terminal& t) { PrintInColor(t, kWhite, t.colors.white); }
+
+void PrintBlue(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintBlue); }
+void PrintGreen(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintGreen); }
+void PrintCyan(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintCyan); }
+void PrintRed(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintRed); }
+void PrintMagenta(Terminal& t, std::string_view text) {
+  PrintTextInColor(t, text, PrintMagenta);
+}
+void PrintYellow(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintYellow); }
+void PrintWhite(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintWhite); }
+
+void SendClear(Terminal& t) {
+  t.events.Poll();
+  t.ansiPrefix = t.colors.clear;
+  SendText(t);
+}
+
+void NewLine(Terminal& t) {
+  t.events.Poll();
+  Screen& screen = t.platform.screen;
+  if (t.echoPending) {
+    // A handler interrupted a typed line: repeat its last character rather than end the line.
+    t.echoPending = false;
+    screen.Write(t.outText);
+    if (SerialInUse(t)) {
+      WriteSerial(t, t.ansiPrefix);
+      t.ansiPrefix.clear();
+      WriteSerial(t, t.outText);
+      CheckCarrier(t);
+    }
+  } else {
+    screen.WriteLine(t.outText);
+    if (SerialInUse(t)) {
+      WriteSerial(t, t.ansiPrefix);
+      t.ansiPrefix.clear();
+      WriteSerial(t, t.outText);
+      WriteSerial(t, "\r");
+      WriteSerial(t, "\n");
+      CheckCarrier(t);
+    }
+  }
+  t.outText.clear();
+  t.echoPending = false;
+}
+
+void NewLines(Terminal& t, int count) {
+  for (int i = 0; i < count; ++i) NewLine(t);
+}
+
+void CheckCarrier(Terminal& t) {
+  if (!SerialInUse(t)) return;
+  if (t.platform.serial.ModemStatus() & kCarrierDetect) return;
+  Screen& screen = t.platform.screen;
+  screen.SetScrollRegion(1, Screen::kRows);
+  screen.ClearRegion();
+  screen.WriteLine("");
+  screen.SetColor(12, 0);
+  screen.WriteLine("Carrier Dropped !!!");
+  t.exitReason = 8;
+  t.localMode = 1;
+  throw DoorExit{};
+}
+
+void ClearScreens(Terminal& t) {
+  SendClear(t);
+  t.platform.screen.ClearRegion();
+}
+
+}  // namespace quarrigan

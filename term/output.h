@@ -1,0 +1,47 @@
+// Everything the door says goes to the local console and, unless in local mode, to the caller.
+// The routines print outText and leave it empty; a lost carrier ends the visit.
+#pragma once
+
+#include "term/terminal.h"
+
+namespace quarrigan {
+
+void SetAnsiColors(Terminal& t);
+void SetMonoColors(Terminal& t);
+
+void PrintBlue(Terminal& t);
+void PrintGreen(Terminal& t);
+void PrintCyan(Terminal& t);
+void PrintRed(Terminal& t);
+void PrintMagenta(Terminal& t);
+void PrintYellow(Terminal& t);
+void PrintWhite(Terminal& t);
+// Clears the caller's screen (colour mode only); the local screen is the caller's to clear.
+void SendClear(Terminal& t);
+// Prints outText and ends the line on both sides (see echoPending).
+void NewLine(Terminal& t);
+
+// The common sender behind the colour routines.
+void SendText(Terminal& t);
+
+// Returns when in local mode or the carrier is there; otherwise ends the visit (reason 8).
+void CheckCarrier(Terminal& t);
+
+// SendClear, then clear the local text area.
+void ClearScreens(Terminal& t);
+
+// Writes to the caller's line when it is open and the door is not in local mode.
+void WriteSerial(Terminal& t, std::string_view bytes);
+
+// Shorthands for the screens' scripts: put the text into outText and print it.
+void PrintBlue(Terminal& t, std::string_view text);
+void PrintGreen(Terminal& t, std::string_view text);
+void PrintCyan(Terminal& t, std::string_view text);
+void PrintRed(Terminal& t, std::string_view text);
+void PrintMagenta(Terminal& t, std::string_view text);
+void PrintYellow(Terminal& t, std::string_view text);
+void PrintWhite(Terminal& t, std::string_view text);
+// NewLine, the given number of times.
+void NewLines(Terminal& t, int count);
+
+}  // namespace quarrigan

@@ -1,0 +1,113 @@
+// Status rows and the time limit.
+#include "term/status_line.h"
+
+#include <string>
+
+#include "runtime/endings.h"
+#include "runtime/keys.h"
+#include "runtime/text.h"
+#include "term/output.h"
+
+namespace quarrigan {
+
+namespace {
+
+constexpr int kStatusRow = 24;
+constexpr int kKeysRow = 25;
+constexpr int kTextAreaBottom = 23;
+constexpr int kSpeedColumn = 60;
+constexpr int kMinutesColumn = 76;
+constexpr int kStatusForeground = 15;
+constexpr int kStatusBackground = 1;
+
+void Warn(Terminal& t) {
+  const std::string warning =
+      "** You have" + NumberText(t.lastWarning) + " minutes remaining! **";
+  Screen& screen = t.platform.screen;
+  screen.WriteLine("");
+  screen.WriteLine(warning);
+  if (t.localMode == 0) {
+    NewLine(t);
+    WriteSerial(t, warning + "\n");
+    WriteSerial(t, std::string(1, kBell));
+  }
+  NewLine(t);
+}
+
+[[noreturn]] void EndForTimeLimit(Terminal& t) {
+  PrintRed(t);
+  const std::string message = "Time Limit has been Exceeded!";
+  t.platform.screen.WriteLine(message);
+  WriteSerial(t, message + "\r");
+  t.exitReason = 9;
+  throw DoorExit{};
+}
+
+}  // namespace
+
+void DrawStatusLine(Terminal& t) {
+  Screen& screen = t.platform.screen;
+  screen.SetScrollRegion(1, Screen::kRows);
+  SendClear(t);
+  screen.ClearRegion();
+
+  const std::string title = t.titleText + " " + t.versionText;
+  const int titleColumn = (79 - static_cast<int>(title.size())) / 2;
+
+  screen.SetColor(kStatusForeground, kStatusBackground);
+  const std::string blankRow(Screen::kColumns, ' ');
+  screen.MoveCursor(kStatusRow, 1, false);
+  screen.Write(blankRow);
+  screen.MoveCursor(kKeysRow, 1);
+  screen.Write(blankRow);
+
+  screen.MoveCursor(kStatusRow, 2);
+  screen.Write(t.userName);
+  screen.AdvanceToColumn(titleColumn);
+  screen.Write(title);
+  screen.AdvanceToColumn(kSpeedColumn);
+  screen.Write("{" + t.lineSpeedText + "}");
+  screen.AdvanceToColumn(kMinutesColumn);
+  screen.WriteLine(NumberText(t.minutesLeft) + " ");
+
+  screen.MoveCursor(kKeysRow, 2);
+  screen.Write("[F2]=User Statistic's");
+  screen.MoveCursor(kKeysRow, 33);
+  screen.Write("[F7]=Chat On");
+  screen.MoveCursor(kKeysRow, 56);
+  screen.Write("[F10]=Return to WILDCAT!");
+
+  screen.SetScrollRegion(1, kTextAreaBottom);
+  PrintYellow(t);
+  NewLine(t);
+  screen.MoveCursor(1, 1, true);
+}
+
+void OnMinuteTick(Terminal& t) {
+  --t.minutesLeft;
+  Screen& screen = t.platform.screen;
+  const int row = screen.CursorRow();
+  const int column = screen.CursorColumn();
+  const std::uint8_t attribute = screen.AttributeAt(row, column);
+
+  screen.SetScrollRegion(1, kStatusRow);
+  screen.SetColor(kStatusForeground, kStatusBackground);
+  screen.MoveCursor(kStatusRow, kMinutesColumn, false);
+  screen.WriteField5(NumberText(t.minutesLeft));
+
+  screen.SetScrollRegion(1, kTextAreaBottom);
+  screen.SetColor(attribute & 0x0F, 0);
+  screen.MoveCursor(row, column, true);
+
+  for (std::int16_t minutes : {3, 2, 1}) {
+    if (t.minutesLeft == minutes && t.lastWarning != minutes) {
+      t.lastWarning = minutes;
+      Warn(t);
+      return;
+    }
+  }
+  // A count that starts at or below zero is used up too, or it would never end the visit.
+  if (t.minutesLeft <= 0) EndForTimeLimit(t);
+}
+
+}  // namespace quarrigan

@@ -1,0 +1,54 @@
+// The terminal side of the door-wide state: the platform, the events, the shared text buffers
+// and the fields that the output, input and status routines read and set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/events.h"
+#include "runtime/platform.h"
+
+namespace quarrigan {
+
+// The colour texts sent in front of a caller's text; all empty for a mono caller.
+struct ColorTexts {
+  std::string blue, green, cyan, red, magenta, yellow, white, clear;
+};
+
+struct Terminal {
+  explicit Terminal(Platform& platformServices)
+      : platform(platformServices), events(platformServices.keyboard, platformServices.clock) {}
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  Platform& platform;
+  Events events;
+
+  // Pending output: the text to print next and the colour text to send in front of it.
+  std::string outText;
+  std::string ansiPrefix;
+  bool echoPending = false;  // the editor holds a partly typed line; outText is its last key
+  ColorTexts colors;
+
+  // Input: the answer of the last line, and stacked answers still to be "typed".
+  std::string inputText;
+  std::string typeAhead;
+
+  std::int16_t localMode = 0;  // 1: the local console only, no carrier test
+  bool serialOpen = false;     // start-up has opened the caller's line
+  std::uint16_t modemControlPort = 0;
+  std::uint16_t modemStatusPort = 0;
+  std::int16_t minutesLeft = 0;
+  std::int16_t lastWarning = 0;  // the last time warning shown: 3, 2 or 1
+  std::int16_t exitReason = 0;
+
+  std::string titleText;
+  std::string versionText;
+  std::string localErase;
+  std::string remoteErase;
+  std::string userName;
+  std::string bbsName;
+  std::string lineSpeedText;
+};
+
+}  // namespace quarrigan

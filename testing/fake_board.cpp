@@ -1,0 +1,155 @@
+// A fake board around one visit.
+#include "testing/fake_board.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "door/driver.h"
+#include "runtime/text.h"
+
+namespace quarrigan {
+
+namespace {
+
+std::string MakeFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quarrigan-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+FakeBoard::FakeBoard()
+    : folder_(MakeFolder()),
+      files_(std::make_unique<PosixFileSystem>(folder_)),
+      wait_(std::make_unique<FakeWait>(clock, keyboard, caller)),
+      platform_(std::make_unique<Platform>(
+          Platform{screen, keyboard, caller, clock, *files_, *wait_})),
+      doorInfo_(36),
+      config_(9) {
+  config_ = {"",           "Quarrigan BBS", "Sam",       "Sysop", "CALLINFO.BBS",
+             "TOP10.ANS", "TOP10.TXT",     "NO",        "LOG"};
+  doorInfo_[1] = "JOHN DOE";
+  doorInfo_[2] = "0";
+  doorInfo_[3] = "Springfield";
+  doorInfo_[4] = "10";
+  doorInfo_[5] = "45";
+  doorInfo_[6] = "COLOR";
+  doorInfo_[7] = "SECRET";
+  doorInfo_[10] = "14:29";
+  doorInfo_[17] = "555-0100";
+  doorInfo_[18] = "12-21-2026";
+  doorInfo_[22] = "42";
+  doorInfo_[25] = "3";
+  doorInfo_[26] = "7";
+  doorInfo_[27] = "8";
+  doorInfo_[29] = "COM1";
+  doorInfo_[30] = "01-02-1970";
+  WriteConfig();
+  WriteDoorInfo();
+  WriteScores({{"", "12-01-2026", ""}});
+}
+
+FakeBoard::~FakeBoard() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+std::unique_ptr<FakeBoard> FakeBoard::RemoteCaller(const std::string& name,
+                                                   const std::string& displayMode) {
+  auto board = std::make_unique<FakeBoard>();
+  board->SetDoorInfoLine(1, name);
+  board->SetDoorInfoLine(6, displayMode);
+  return board;
+}
+
+std::unique_ptr<FakeBoard> FakeBoard::CommandLineLocal() {
+  auto board = std::make_unique<FakeBoard>();
+  board->commandLine = "LOCAL";
+  return board;
+}
+
+int FakeBoard::Run() {
+  door_ = std::make_unique<Door>(*platform_);
+  door_->commandLine = commandLine;
+  return RunDoor(*door_);
+}
+
+std::string FakeBoard::Path(const std::string& name) const { return folder_ + "/" + name; }
+
+void FakeBoard::WriteFile(const std::string& name, const std::string& contents) const {
+  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+  out << contents;
+}
+
+std::string FakeBoard::ReadFile(const std::string& name) const {
+  std::ifstream in(Path(name), std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+bool FakeBoard::Exists(const std::string& name) const {
+  return std::filesystem::exists(Path(name));
+}
+
+void FakeBoard::RemoveFile(const std::string& name) const {
+  std::filesystem::remove(Path(name));
+}
+
+std::vector<std::string> FakeBoard::Lines(const std::string& name) const {
+  std::vector<std::string> lines;
+  if (!Exists(name)) return lines;
+  const std::string contents = ReadFile(name);
+  std::size_t start = 0;
+  while (start < contents.size()) {
+    std::size_t end = contents.find("\r\n", start);
+    if (end == std::string::npos) end = contents.size();
+    lines.push_back(contents.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+void FakeBoard::SetDoorInfoLine(int number, const std::string& value) {
+  doorInfo_.at(number) = value;
+  WriteDoorInfo();
+}
+
+void FakeBoard::WriteDoorInfo() const {
+  WriteFile(config_[4], JoinLines({doorInfo_.begin() + 1, doorInfo_.end()}));
+}
+
+void FakeBoard::SetConfigLine(int number, const std::string& value) {
+  config_.at(number) = value;
+  WriteConfig();
+}
+
+void FakeBoard::WriteConfig() const {
+  WriteFile(kConfigFileName, JoinLines({config_.begin() + 1, config_.end()}));
+}
+
+void FakeBoard::WriteScores(const std::vector<std::vector<std::string>>& records) const {
+  std::string text;
+  for (const auto& record : records) text += RecordLine(record);
+  WriteFile(kScoreFileName, text);
+}
+
+std::string FakeBoard::ScreenText() const {
+  std::string text;
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    text += screen.TrimmedRowText(row);
+    if (row < Screen::kRows) text += '\n';
+  }
+  return text;
+}
+
+}  // namespace quarrigan

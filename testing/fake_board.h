@@ -1,0 +1,77 @@
+// A whole board around one door visit in tests: files in a fresh folder, a scripted caller
+// and sysop, simulated time, and the door built and run on them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "runtime/platform.h"
+#include "runtime/posix/posix_file_system.h"
+#include "runtime/screen.h"
+#include "testing/fake_keyboard.h"
+#include "testing/fake_serial_line.h"
+#include "testing/fake_wait.h"
+
+namespace quarrigan {
+
+using namespace std::chrono_literals;
+
+class FakeBoard {
+ public:
+  // A remote caller on COM1 at 2400 with 45 minutes from the board, in the given display mode.
+  static std::unique_ptr<FakeBoard> RemoteCaller(const std::string& name,
+                                                 const std::string& displayMode);
+  // The sysop playing from the command line: local.
+  static std::unique_ptr<FakeBoard> CommandLineLocal();
+
+  FakeBoard();
+  ~FakeBoard();
+  FakeBoard(const FakeBoard&) = delete;
+  FakeBoard& operator=(const FakeBoard&) = delete;
+
+  // Builds the door on the board's files and runs the whole visit; returns the exit status.
+  int Run();
+  Door& door() { return *door_; }
+
+  // Files in the board's folder.
+  std::string Path(const std::string& name) const;
+  void WriteFile(const std::string& name, const std::string& contents) const;
+  std::string ReadFile(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  void RemoveFile(const std::string& name) const;
+  // The lines of a file without their CR LF.
+  std::vector<std::string> Lines(const std::string& name) const;
+  std::vector<std::string> LogLines() const { return Lines(kActivityLogName); }
+  std::vector<std::string> ErrorLogLines() const { return Lines(kErrorLogName); }
+
+  // The door information file: 35 lines, numbered from 1.
+  void SetDoorInfoLine(int number, const std::string& value);
+  void WriteDoorInfo() const;
+  // The eight configuration lines.
+  void SetConfigLine(int number, const std::string& value);
+  void WriteConfig() const;
+  // The score file from records of name, date, score.
+  void WriteScores(const std::vector<std::vector<std::string>>& records) const;
+
+  // Every row of the local screen, trimmed, joined with LF.
+  std::string ScreenText() const;
+
+  std::string commandLine = "1";
+  ManualClock clock{2026, 12, 22, 14, 30, 0};
+  Screen screen;
+  FakeKeyboard keyboard{clock};
+  FakeSerialLine caller{clock};
+
+ private:
+  std::string folder_;
+  std::unique_ptr<PosixFileSystem> files_;
+  std::unique_ptr<FakeWait> wait_;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<Door> door_;
+  std::vector<std::string> doorInfo_;
+  std::vector<std::string> config_;
+};
+
+}  // namespace quarrigan

@@ -1,0 +1,76 @@
+// The caller's end of the line in tests.
+#include "testing/fake_serial_line.h"
+
+#include <algorithm>
+
+#include "runtime/endings.h"
+
+namespace quarrigan {
+
+void FakeSerialLine::TypeAt(Millis at, std::string_view bytes) {
+  auto later = std::upper_bound(input_.begin(), input_.end(), at,
+                                [](Millis when, const auto& entry) { return when < entry.first; });
+  for (char c : bytes) later = std::next(input_.insert(later, {at, c}));
+}
+
+void FakeSerialLine::Open(const std::string& deviceText) {
+  openedWith_.push_back(deviceText);
+  if (openFailure_) throw RuntimeFailure{*openFailure_};
+  open_ = true;
+}
+
+void FakeSerialLine::Write(std::string_view bytes) {
+  if (writeFailure_) throw RuntimeFailure{*writeFailure_};
+  received_.append(bytes);
+  if (!carrier_) return;
+  if (dropAfterBytes_ && received_.size() >= *dropAfterBytes_) DropCarrier();
+  if (dropWhenSent_ && received_.find(*dropWhenSent_) != std::string::npos) DropCarrier();
+}
+
+int FakeSerialLine::WaitingCount() {
+  int count = 0;
+  for (const auto& [when, byte] : input_) {
+    if (when > clock_.Now()) break;
+    ++count;
+  }
+  return count;
+}
+
+char FakeSerialLine::ReadOne() {
+  char byte = input_.front().second;
+  input_.pop_front();
+  return byte;
+}
+
+bool FakeSerialLine::Carrier() {
+  if (carrier_ && dropAt_ && clock_.Now() >= *dropAt_) DropCarrier();
+  return carrier_;
+}
+
+std::uint8_t FakeSerialLine::ModemStatus() {
+  const std::uint8_t lines = kDataSetReady | kClearToSend;
+  return Carrier() ? static_cast<std::uint8_t>(lines | kCarrierDetect) : lines;
+}
+
+void FakeSerialLine::Close() {
+  open_ = false;
+  ++closeCount_;
+}
+
+bool FakeSerialLine::HasDueInput() const {
+  return !input_.empty() && input_.front().first <= clock_.Now();
+}
+
+std::optional<Millis> FakeSerialLine::NextEventTime() const {
+  std::optional<Millis> next;
+  if (!input_.empty()) next = input_.front().first;
+  if (carrier_ && dropAt_ && (!next || *dropAt_ < *next)) next = dropAt_;
+  return next;
+}
+
+void FakeSerialLine::DropCarrier() {
+  carrier_ = false;
+  bytesBeforeDrop_ = received_.size();
+}
+
+}  // namespace quarrigan

@@ -1,0 +1,74 @@
+// The caller's end of the line in tests: records every byte the door sends, feeds scripted
+// input at simulated times, and drops the carrier on a trigger.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/clock.h"
+#include "runtime/serial_line.h"
+
+namespace quarrigan {
+
+class FakeSerialLine : public SerialLine {
+ public:
+  explicit FakeSerialLine(const Clock& clock) : clock_(clock) {}
+
+  // Scripted caller input: the bytes arrive at the given time.
+  void TypeAt(Millis at, std::string_view bytes);
+  // Carrier triggers.
+  void StartWithoutCarrier() { carrier_ = false; }
+  void DropCarrierAt(Millis at) { dropAt_ = at; }
+  void DropCarrierAfterBytes(std::size_t count) { dropAfterBytes_ = count; }
+  void DropCarrierWhenSent(std::string text) { dropWhenSent_ = std::move(text); }
+  // Failures.
+  void FailOpenWith(int errorNumber) { openFailure_ = errorNumber; }
+  void FailWritesWith(int errorNumber) { writeFailure_ = errorNumber; }
+
+  // Everything the door wrote to the line.
+  const std::string& Received() const { return received_; }
+  // How much of Received() had been written when the carrier went (all of it while it is up).
+  std::size_t BytesBeforeDrop() const { return bytesBeforeDrop_.value_or(received_.size()); }
+  const std::vector<std::string>& OpenedWith() const { return openedWith_; }
+  int CloseCount() const { return closeCount_; }
+  std::uint8_t ControlByte() const { return control_; }
+  bool Carrier();
+
+  // For the fake wait: input due now, and the time of the next scripted event.
+  bool HasDueInput() const;
+  std::optional<Millis> NextEventTime() const;
+
+  void Open(const std::string& deviceText) override;
+  bool IsOpen() const override { return open_; }
+  void Write(std::string_view bytes) override;
+  int WaitingCount() override;
+  char ReadOne() override;
+  std::uint8_t ModemStatus() override;
+  std::uint8_t ModemControl() override { return control_; }
+  void SetModemControl(std::uint8_t value) override { control_ = value; }
+  void Close() override;
+
+ private:
+  void DropCarrier();
+
+  const Clock& clock_;
+  std::deque<std::pair<Millis, char>> input_;  // in time order
+  std::string received_;
+  std::vector<std::string> openedWith_;
+  bool open_ = false;
+  bool carrier_ = true;
+  std::optional<Millis> dropAt_;
+  std::optional<std::size_t> dropAfterBytes_;
+  std::optional<std::string> dropWhenSent_;
+  std::optional<std::size_t> bytesBeforeDrop_;
+  std::optional<int> openFailure_;
+  std::optional<int> writeFailure_;
+  std::uint8_t control_ = 0;
+  int closeCount_ = 0;
+};
+
+}  // namespace quarrigan
