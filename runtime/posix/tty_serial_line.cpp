@@ -1,0 +1,180 @@
+// termios and modem-line ioctls behind the SerialLine interface.
+#include "runtime/posix/tty_serial_line.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/endings.h"
+#include "runtime/error_numbers.h"
+#include "runtime/posix/device_text.h"
+#include "runtime/posix/hangup_signal.h"
+#include "runtime/posix/line_settings.h"
+
+namespace quarrigan {
+namespace {
+
+constexpr int kOpenFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+constexpr std::size_t kReadChunk = 256;
+
+// A device that stops working is a comm port error; the rest maps as for files.
+int LineErrorNumber(int errnoValue) {
+  if (errnoValue == EIO || errnoValue == ENXIO || errnoValue == ENODEV) return kErrorDeviceIo;
+  return ErrorNumberForErrno(errnoValue);
+}
+
+[[noreturn]] void FailLine(int errnoValue) { throw RuntimeFailure{LineErrorNumber(errnoValue)}; }
+
+bool LacksModemLines(int errnoValue) { return errnoValue == ENOTTY || errnoValue == EINVAL; }
+
+std::uint8_t ControlByte(int bits) {
+  std::uint8_t value = 0;
+  if (bits & TIOCM_DTR) value |= kDataTerminalReady;
+  if (bits & TIOCM_RTS) value |= kRequestToSend;
+  return value;
+}
+
+}  // namespace
+
+TtySerialLine::PortMap TtySerialLine::DefaultPorts() {
+  return {{"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}};
+}
+
+TtySerialLine::TtySerialLine(PortMap ports, std::chrono::milliseconds writeStallLimit)
+    : ports_(std::move(ports)), writeStallLimit_(writeStallLimit) {}
+
+TtySerialLine::~TtySerialLine() { Close(); }
+
+void TtySerialLine::Open(const std::string& deviceText) {
+  Close();
+  const DeviceText text = ParseDeviceText(deviceText);
+  const auto port = ports_.find(text.portName);
+  if (port == ports_.end()) throw RuntimeFailure{kErrorBadFileName};
+  if (text.speed) LineSpeed(*text.speed);
+
+  const int fd = open(port->second.c_str(), kOpenFlags);
+  if (fd < 0) FailLine(errno);
+  const auto fail = [fd](int errnoValue) {
+    close(fd);
+    FailLine(errnoValue);
+  };
+
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) fail(errno);
+  ApplyDeviceText(text, settings);
+  if (tcsetattr(fd, TCSANOW, &settings) != 0) fail(errno);
+
+  int bits = 0;
+  hasModemLines_ = true;
+  if (ioctl(fd, TIOCMGET, &bits) != 0) {
+    if (!LacksModemLines(errno)) fail(errno);
+    hasModemLines_ = false;
+  }
+
+  fd_ = fd;
+  devicePath_ = port->second;
+  stalled_ = false;
+  received_.clear();
+  receivedPosition_ = 0;
+}
+
+void TtySerialLine::Write(std::string_view bytes) {
+  if (!IsOpen() || stalled_) return;
+  const WriteResult result = WriteFully(fd_, bytes, false, writeStallLimit_);
+  if (result.outcome == WriteOutcome::kStalled) stalled_ = true;
+  if (result.outcome == WriteOutcome::kFailed) FailLine(result.errnoValue);
+}
+
+int TtySerialLine::WaitingCount() {
+  if (!IsOpen()) return 0;
+  int count = 0;
+  if (ioctl(fd_, FIONREAD, &count) != 0) FailLine(errno);
+  return count + static_cast<int>(received_.size() - receivedPosition_);
+}
+
+char TtySerialLine::ReadOne() {
+  if (!IsOpen()) return '\0';
+  if (receivedPosition_ == received_.size()) {
+    received_.resize(kReadChunk);
+    receivedPosition_ = 0;
+    ssize_t count;
+    do {
+      count = read(fd_, received_.data(), received_.size());
+    } while (count < 0 && errno == EINTR);
+    const int readErrno = errno;
+    received_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count < 0 && readErrno != EAGAIN && readErrno != EWOULDBLOCK) FailLine(readErrno);
+    if (received_.empty()) return '\0';
+  }
+  return received_[receivedPosition_++];
+}
+
+std::uint8_t TtySerialLine::ModemStatus() {
+  if (!IsOpen()) return 0;
+  std::uint8_t status = kCarrierDetect;
+  if (hasModemLines_) {
+    int bits = 0;
+    if (ioctl(fd_, TIOCMGET, &bits) != 0) FailLine(errno);
+    status = 0;
+    if (bits & TIOCM_CAR) status |= kCarrierDetect;
+    if (bits & TIOCM_RNG) status |= kRingIndicator;
+    if (bits & TIOCM_DSR) status |= kDataSetReady;
+    if (bits & TIOCM_CTS) status |= kClearToSend;
+  }
+  if (stalled_ || HangupRequested()) status &= static_cast<std::uint8_t>(~kCarrierDetect);
+  return status;
+}
+
+int TtySerialLine::ControlDescriptor() const {
+  if (!hasModemLines_) return -1;
+  if (IsOpen()) return fd_;
+  if (devicePath_.empty()) return -1;
+  return open(devicePath_.c_str(), kOpenFlags);
+}
+
+void TtySerialLine::ReleaseControlDescriptor(int fd) const {
+  if (fd >= 0 && fd != fd_) close(fd);
+}
+
+std::uint8_t TtySerialLine::ModemControl() {
+  const int fd = ControlDescriptor();
+  if (fd < 0) return controlShadow_;
+  int bits = 0;
+  const bool ok = ioctl(fd, TIOCMGET, &bits) == 0;
+  const int ioctlErrno = errno;
+  ReleaseControlDescriptor(fd);
+  if (ok) {
+    controlShadow_ = ControlByte(bits);
+  } else if (IsOpen()) {
+    FailLine(ioctlErrno);
+  }
+  return controlShadow_;
+}
+
+void TtySerialLine::SetModemControl(std::uint8_t value) {
+  controlShadow_ = value & (kDataTerminalReady | kRequestToSend);
+  const int fd = ControlDescriptor();
+  if (fd < 0) return;
+  int bits = 0;
+  bool ok = ioctl(fd, TIOCMGET, &bits) == 0;
+  if (ok) {
+    bits &= ~(TIOCM_DTR | TIOCM_RTS);
+    if (value & kDataTerminalReady) bits |= TIOCM_DTR;
+    if (value & kRequestToSend) bits |= TIOCM_RTS;
+    ok = ioctl(fd, TIOCMSET, &bits) == 0;
+  }
+  const int ioctlErrno = errno;
+  ReleaseControlDescriptor(fd);
+  if (!ok && IsOpen()) FailLine(ioctlErrno);
+}
+
+void TtySerialLine::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  received_.clear();
+  receivedPosition_ = 0;
+}
+
+}  // namespace quarrigan
