@@ -34,6 +34,8 @@ class FakeBoard {
   // Builds the door on the board's files and runs the whole visit; returns the exit status.
   int Run();
   Door& door() { return *door_; }
+  // For fault injection into the door's file operations.
+  PosixFileSystem& files() { return *files_; }
 
   // Files in the board's folder.
   std::string Path(const std::string& name) const;

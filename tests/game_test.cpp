@@ -1,0 +1,383 @@
+// Whole visits through the entry screens, the menu, the game and the saving exit.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/keys.h"
+#include "runtime/text.h"
+#include "testing/ansi.h"
+#include "testing/coin_predictor.h"
+#include "testing/fake_board.h"
+
+namespace quarrigan {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kSeed = "12-22-202614:30:00";
+const std::string kToday = "12-22-2026";
+// Title, new-player screen, champion, statistics, menu choice 1, lucky coin.
+const std::string kNewPlayerToFirstTurn = "\r\r\r\r1\r\r";
+// Title, champion, statistics, menu choice 1, lucky coin.
+const std::string kReturningPlayerToFirstTurn = "\r\r\r1\r\r";
+
+std::string Record(const std::string& name, const std::string& date, const std::string& score) {
+  return RecordLine({name, date, score});
+}
+
+// Turns typed as stacked answers: wager, call, try again.
+std::string Turns(CoinPredictor& coins, int count, const std::string& wager, bool win,
+                  const std::string& again = "y") {
+  std::string typed;
+  for (int i = 0; i < count; ++i) {
+    CoinPredictor::Turn turn = coins.NextTurn();
+    typed += wager + ";" + (win ? turn.winningCall() : turn.losingCall()) + ";" + again + "\r";
+  }
+  return typed;
+}
+
+// A record as Lines() gives it, without its line end.
+std::string RecordText(const std::string& name, const std::string& date, const std::string& score) {
+  return "\"" + name + "\",\"" + date + "\",\"" + score + "\"";
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(Game, NewPlayersWholeDayIsSavedAndLogged) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  CoinPredictor coins(kSeed);
+  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 15, "0", true) + "n\r");
+  EXPECT_EQ(board->Run(), 0);
+  const std::string& received = board->caller.Received();
+  EXPECT_THAT(received, HasSubstr(ansi::kCyan + "Your name was not found in the data\r\n"));
+  EXPECT_THAT(received, HasSubstr(ansi::kCyan + "   Last played " + ansi::kGreen + "Today !!!"));
+  EXPECT_THAT(received, HasSubstr(ansi::kRed + "This is turn [" + ansi::kYellow + " 1" +
+                                  ansi::kRed + "] out of 15 allowed today.\r\n"));
+  EXPECT_THAT(received, HasSubstr(ansi::kRed + "This is turn [" + ansi::kYellow + " 15"));
+  EXPECT_THAT(received, Not(HasSubstr("This is turn [" + ansi::kYellow + " 16")));
+  EXPECT_THAT(received, HasSubstr(ansi::kMagenta + "Game Complete...\r\n\r\n" + ansi::kCyan +
+                                  "You end today with " + ansi::kGreen + "$100\r\n"));
+  EXPECT_THAT(received, HasSubstr(ansi::kYellow + "See you tomorrow...\r\n\r\n"));
+  EXPECT_EQ(board->ReadFile(kScoreFileName),
+            Record("", "12-01-2026", "") + Record("John Doe", kToday, " 100"));
+  EXPECT_THAT(board->LogLines(), ElementsAre("\"IN: John Doe 14:30 12-22-2026 2400 COLOR\"",
+                                             "\"OUT: 14:30 Game Complete\""));
+  EXPECT_TRUE(board->Exists("TOP10.ANS"));
+  EXPECT_TRUE(board->Exists("TOP10.TXT"));
+}
+
+TEST(Game, ReturningPlayerIsRefusedOnTheSameDay) {
+  auto board = FakeBoard::RemoteCaller("john doe", "MONO");
+  board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", kToday, " 250"}});
+  const std::string before = board->ReadFile(kScoreFileName);
+  board->caller.TypeAt(0ms, "\r");
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->caller.Received(),
+              HasSubstr("\r\nYou can only play this door\r\nonce a day...\r\n"));
+  EXPECT_THAT(board->caller.Received(), Not(HasSubstr("Updating Records...")));
+  EXPECT_THAT(board->caller.Received(), Not(HasSubstr("Last Months Champion")));
+  EXPECT_EQ(board->ReadFile(kScoreFileName), before);
+  EXPECT_FALSE(board->Exists("TOP10.ANS"));
+  EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Aready Played Today\"");
+}
+
+TEST(Game, BankruptPlayerIsRestoredAndKeepsTheTablesSpelling) {
+  auto board = FakeBoard::RemoteCaller("JANE ROE", "COLOR");
+  board->WriteScores({{"", "12-01-2026", ""}, {"Jane Roe", "12-20-2026", " 0"}});
+  // Title, bankrupt screen, champion, statistics, then leave from the menu.
+  board->caller.TypeAt(0ms, "\r\r\r\r4\r");
+  EXPECT_EQ(board->Run(), 0);
+  const std::string& received = board->caller.Received();
+  EXPECT_THAT(received, HasSubstr(ansi::kCyan + "Last time on you went" + ansi::kRed +
+                                  " Bankrupt!\r\n\r\n" + ansi::kCyan +
+                                  "You now have $100 dollars.\r\n"));
+  EXPECT_THAT(received, HasSubstr(ansi::kYellow + "   Jane Roe\r\n" + ansi::kCyan +
+                                  "   Account = " + ansi::kGreen + "$100\r\n" + ansi::kCyan +
+                                  "   Last played " + ansi::kGreen + "12-20-2026\r\n"));
+  EXPECT_EQ(board->ReadFile(kScoreFileName),
+            Record("", "12-01-2026", "") + Record("Jane Roe", kToday, " 100"));
+  EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Quit Before Playing\"");
+}
+
+TEST(Game, FullTableRefusesANewcomerButNotAMember) {
+  std::vector<std::vector<std::string>> records = {{"", "12-01-2026", ""}};
+  for (int i = 1; i <= 50; ++i) {
+    records.push_back({"Player " + std::to_string(i), "12-20-2026", NumberText(1000 - i)});
+  }
+  auto newcomer = FakeBoard::RemoteCaller("New Comer", "MONO");
+  newcomer->WriteScores(records);
+  newcomer->caller.TypeAt(0ms, "\r");
+  EXPECT_EQ(newcomer->Run(), 0);
+  EXPECT_THAT(newcomer->caller.Received(),
+              HasSubstr("\r\nSorry, there is no room available in\r\nthis game at the time.\r\n"
+                        "\r\nTry again later...\r\n"));
+  EXPECT_THAT(newcomer->caller.Received(), Not(HasSubstr("Your name was not found")));
+  EXPECT_EQ(newcomer->LogLines().back(), "\"OUT: 14:30 No Room Available\"");
+
+  auto member = FakeBoard::RemoteCaller("Player 50", "MONO");
+  member->WriteScores(records);
+  member->caller.TypeAt(0ms, "\r\r\r4\r");
+  EXPECT_EQ(member->Run(), 0);
+  EXPECT_EQ(member->door().exitReason, 3);
+  EXPECT_EQ(member->Lines(kScoreFileName).size(), 51u);
+}
+
+TEST(Game, LongerScoreFilesLoadTheirFirstFiftyOnePlayers) {
+  std::vector<std::vector<std::string>> records = {{"", "12-01-2026", ""}};
+  for (int i = 1; i <= 60; ++i) records.push_back({"P" + std::to_string(i), "12-20-2026", " 5"});
+  auto board = FakeBoard::RemoteCaller("P55", "MONO");
+  board->WriteScores(records);
+  board->caller.TypeAt(0ms, "\r");
+  board->Run();
+  EXPECT_EQ(board->door().scores.tableCount, 51);
+  EXPECT_EQ(board->door().exitReason, 1);
+}
+
+TEST(Game, NewMonthCrownsTheLeaderAndWritesTheEmptyTableAtOnce) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->WriteScores({{"", "11-01-2026", ""},
+                      {"Top Dog", "11-28-2026", " 1500"},
+                      {"John Doe", "11-27-2026", " 300"}});
+  // Title, then F10 on the new-player screen: nothing is saved, the new month is.
+  board->caller.TypeAt(0ms, "\r");
+  board->keyboard.PressAt(10s, ExtendedKey(kScanF10));
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->ReadFile(kScoreFileName), Record("Top Dog", kToday, " 1500"));
+  EXPECT_THAT(board->caller.Received(), HasSubstr("or a new month has begun."));
+}
+
+TEST(Game, ChampionScreenAndTheSameMonthOfAnotherYear) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->WriteScores({{"Old Champ", "12-01-2025", " 12345"}, {"John Doe", "12-20-2025", " 300"}});
+  board->caller.TypeAt(0ms, "\r\r\r\r4\r");
+  EXPECT_EQ(board->Run(), 0);
+  // A year-old table is an old table: John is a new player in the new one.
+  EXPECT_THAT(board->caller.Received(), HasSubstr("Your name was not found"));
+  EXPECT_THAT(board->caller.Received(),
+              HasSubstr(ansi::kGreen + "   John Doe " + ansi::kCyan + "with " + ansi::kGreen +
+                        "$300\r\n"));
+  EXPECT_EQ(board->ReadFile(kScoreFileName),
+            Record("John Doe", kToday, " 300") + Record("John Doe", kToday, " 100"));
+}
+
+TEST(Game, QuittingAtTurnTwelveSavesTheAccountAndLogsTheTurn) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  CoinPredictor coins(kSeed);
+  std::string typed = kNewPlayerToFirstTurn + Turns(coins, 11, "5", true) + "5\rs\r";
+  board->caller.TypeAt(0ms, typed);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->caller.Received(), HasSubstr("\r\nYou Quit...\r\n"));
+  EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Quit Playing At Hand # 12\"");
+  EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 155"));
+}
+
+TEST(Game, LeavingForTheMenuAndResumingAtTheNextTurn) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  CoinPredictor coins(kSeed);
+  std::string typed = kNewPlayerToFirstTurn + Turns(coins, 4, "10", false) +
+                      Turns(coins, 1, "10", false, "n") + "1\r\r" + "0\rs\r";
+  board->caller.TypeAt(0ms, typed);
+  EXPECT_EQ(board->Run(), 0);
+  const std::string& received = board->caller.Received();
+  EXPECT_EQ(Count(received, "Now where is that lucky coin of mine?.......Ah!  Found it."), 2u);
+  EXPECT_THAT(received, HasSubstr("This is turn [ 6] out of 15 allowed today."));
+  EXPECT_THAT(received, Not(HasSubstr("This is turn [ 7]")));
+  EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Quit Playing At Hand # 6\"");
+}
+
+TEST(Game, DoubleOrNothingOfferNeedsAProfitOfOneHundred) {
+  for (const auto& [firstWager, offered] :
+       std::vector<std::pair<std::string, bool>>{{"100", true}, {"99", false}}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    CoinPredictor coins(kSeed);
+    std::string typed = kNewPlayerToFirstTurn + Turns(coins, 1, firstWager, true) +
+                        Turns(coins, 14, "0", true) + "n\r" + "n\r";
+    board->caller.TypeAt(0ms, typed);
+    EXPECT_EQ(board->Run(), 0);
+    const std::string& received = board->caller.Received();
+    EXPECT_EQ(received.find("How about Double or Nothing for your whole wad?") !=
+                  std::string::npos,
+              offered)
+        << firstWager;
+    EXPECT_THAT(received, HasSubstr("Game Complete..."));
+    EXPECT_EQ(board->door().exitReason, 6);
+  }
+}
+
+TEST(Game, DoubleOrNothingWonAndLost) {
+  for (bool win : {true, false}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    CoinPredictor coins(kSeed);
+    std::string typed =
+        kNewPlayerToFirstTurn + Turns(coins, 1, "100", true) + Turns(coins, 14, "0", true);
+    CoinPredictor::Turn last = coins.NextTurn();
+    typed += "\r" + (win ? last.winningCall() : last.losingCall()) + "\rn\r";
+    board->caller.TypeAt(0ms, typed);
+    EXPECT_EQ(board->Run(), 0);
+    const std::string& received = board->caller.Received();
+    EXPECT_THAT(received, HasSubstr("Ok John, this is for Double or Nothing.\r\n"
+                                    "Your wager is $200.\r\n"));
+    if (win) {
+      EXPECT_THAT(received, HasSubstr("You win ==> $400 !!!\r\n"));
+      EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 400"));
+    } else {
+      EXPECT_THAT(received, HasSubstr("You lose everything!\r\n"));
+      EXPECT_THAT(received, HasSubstr("You end today with $0\r\n"));
+    }
+    EXPECT_EQ(board->door().exitReason, 6);
+    EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Game Complete\"");
+  }
+}
+
+TEST(Game, WagerRules) {
+  struct Case {
+    std::string wager;
+    std::string message;  // empty when the wager is accepted
+  };
+  const std::vector<Case> cases = {
+      {"100", ""},
+      {"101", "\r\nHouse limit is $100\r\n\r\nPress [ENTER] to continue..."},
+      {"050 ", "\r\nHouse limit is $100"},
+      {"0050", "\r\nHouse limit is $100"},
+      {"-5", "Get serious, no minus bets.\r\nTry again...\r\n\r\nPress [ENTER]"},
+      {"-.5", "Get serious, no minus bets."},
+      {"1.9", ""},
+      {"abc", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + c.wager + "\r");
+    // After the wager: either the call prompt or, refused, the wager prompt again.
+    board->keyboard.PressAt(60s, ExtendedKey(kScanF10));
+    board->Run();
+    const std::string& received = board->caller.Received();
+    if (c.message.empty()) {
+      EXPECT_THAT(received, HasSubstr("What is your choice? [O]DD  [E]VEN  [S]TOP:==> "))
+          << c.wager;
+    } else {
+      EXPECT_THAT(received, HasSubstr(c.message)) << c.wager;
+      EXPECT_THAT(received, Not(HasSubstr("What is your choice?"))) << c.wager;
+    }
+  }
+}
+
+TEST(Game, WagersAboveTheAccountAndTheAccountAtZero) {
+  auto poor = FakeBoard::RemoteCaller("John Doe", "MONO");
+  poor->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 30"}});
+  poor->caller.TypeAt(0ms, kReturningPlayerToFirstTurn + "31\r\r30\r");
+  poor->keyboard.PressAt(60s, ExtendedKey(kScanF10));
+  poor->Run();
+  EXPECT_THAT(poor->caller.Received(),
+              HasSubstr("Sorry, insufficient funds.\r\nYou only have $30\r\n\r\n"));
+  EXPECT_THAT(poor->caller.Received(), HasSubstr("What is your choice?"));
+
+  // Losing everything on one turn: the next wager of 0 is the bankrupt ending.
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  CoinPredictor coins(kSeed);
+  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 1, "100", false) + "0\r");
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->caller.Received(),
+              HasSubstr("\r\nYou are Bankrupt !!!\r\n\r\n=======================================\r\n"));
+  EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Bankrupt\"");
+  EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 0"));
+}
+
+TEST(Game, CallsAreJudgedOnTheirFirstLetter) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  CoinPredictor coins(kSeed);
+  CoinPredictor::Turn first = coins.NextTurn();
+  // An empty line and a word that starts with neither letter ask again.
+  const std::string call = first.winningCall() == "o" ? "Oddly" : "eVEN";
+  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + "10\r\rxyz\r" + call + "\rn\r4\r");
+  EXPECT_EQ(board->Run(), 0);
+  const std::string& received = board->caller.Received();
+  EXPECT_EQ(Count(received, "What is your choice?"), 3u);
+  EXPECT_THAT(received, HasSubstr("You win ==> $10 !!!\r\n\r\n\r\n"));
+  EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 110"));
+}
+
+TEST(Game, EvenCalledWithDifferentCoinsHasOneMoreEmptyLine) {
+  // Find a turn whose coins differ, within the first few.
+  CoinPredictor coins(kSeed);
+  int turnsBefore = 0;
+  CoinPredictor::Turn turn = coins.NextTurn();
+  while (turn.callerCoin == turn.houseCoin) {
+    turn = coins.NextTurn();
+    ++turnsBefore;
+  }
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  CoinPredictor replay(kSeed);
+  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(replay, turnsBefore, "0", true) +
+                                "1\re\rs\r" + "s\r");
+  board->Run();
+  EXPECT_THAT(board->caller.Received(), HasSubstr("The toss is ODD!\r\n\r\n\r\nYou Lose ==> $1\r\n"));
+}
+
+TEST(Game, ListingOfTwentyTwoPlayersOverTwoPages) {
+  std::vector<std::vector<std::string>> records = {{"", "12-01-2026", ""}};
+  for (int i = 1; i <= 22; ++i) {
+    records.push_back({"Player " + std::to_string(i), "12-20-2026", NumberText(i * 1000)});
+  }
+  auto board = FakeBoard::RemoteCaller("Player 3", "MONO");
+  board->WriteScores(records);
+  // Title, champion, statistics, listing, first page, second page, leave.
+  board->caller.TypeAt(0ms, "\r\r\r2\r\r\r4\r");
+  EXPECT_EQ(board->Run(), 0);
+  const std::string& received = board->caller.Received();
+  const std::string head =
+      "\r\n                          Quarrigan\r\n                       =======================\r\n"
+      "        Name                    Score          Last Played\r\n";
+  EXPECT_THAT(received, HasSubstr(head + " 1. Player 22                    $22,000        "
+                                         "12-20-2026\r\n"));
+  EXPECT_THAT(received, HasSubstr("21. Player 2                      $2,000        12-20-2026\r\n"
+                                  "\r\nPress [ENTER] to continue...\r\n"
+                                  "22. Player 1                      $1,000        12-20-2026\r\n"
+                                  "\r\nPress [ENTER] to continue..."));
+  // The caller's own row shows today's date and the account as loaded.
+  EXPECT_THAT(received, HasSubstr("20. Player 3                      $3,000        12-22-2026"));
+  EXPECT_EQ(Count(received, "        Name  "), 1u);
+}
+
+TEST(Game, FailedSaveLeavesTheOldScoreFileWhole) {
+  for (const char* failing : {"write", "rename", "fsync"}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 250"}});
+    const std::string before = board->ReadFile(kScoreFileName);
+    board->files().SetFaultHook([failing](const char* operation, const std::string& path) {
+      return std::strcmp(operation, failing) == 0 && path.find(kScoreFileName) != std::string::npos
+                 ? ENOSPC
+                 : 0;
+    });
+    board->caller.TypeAt(0ms, "\r\r\r4\r");
+    EXPECT_EQ(board->Run(), 1) << failing;
+    EXPECT_EQ(board->ReadFile(kScoreFileName), before) << failing;
+    EXPECT_THAT(board->ErrorLogLines(), ElementsAre(HasSubstr("ERROR 61 on"))) << failing;
+    EXPECT_THAT(board->caller.Received(), HasSubstr("Updating Records...\r\n"
+                                                    "Please notify SYSOP, Program failure in "
+                                                    "Quarrigan\r\nError  61\r\n"));
+    EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 \"");
+    EXPECT_FALSE(board->Exists("TOP10.ANS"));
+  }
+}
+
+TEST(Game, DoubleQuoteInTheCallersNameBecomesAnApostrophe) {
+  auto board = FakeBoard::RemoteCaller("Bob \"Ace\" Smith", "MONO");
+  board->caller.TypeAt(0ms, "\r\r\r\r4\r");
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->ReadFile(kScoreFileName),
+            Record("", "12-01-2026", "") + Record("Bob 'Ace' Smith", kToday, " 100"));
+}
+
+}  // namespace
+}  // namespace quarrigan

@@ -1,0 +1,230 @@
+// Whole visits through start-up, the exit path and the error trap.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "runtime/keys.h"
+#include "testing/ansi.h"
+#include "testing/fake_board.h"
+
+namespace quarrigan {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const std::string kF10 = ExtendedKey(kScanF10);
+
+TEST(CommandLine, EmptyIsRefusedWithNothingWritten) {
+  FakeBoard board;
+  board.commandLine = "";
+  EXPECT_EQ(board.Run(), 2);
+  EXPECT_EQ(board.screen.TrimmedRowText(1), "");
+  EXPECT_EQ(board.screen.TrimmedRowText(2), "Invalid command line parameters.");
+  EXPECT_EQ(board.screen.TrimmedRowText(3), "");
+  EXPECT_THAT(board.caller.OpenedWith(), IsEmpty());
+  EXPECT_FALSE(board.Exists(kActivityLogName));
+  EXPECT_FALSE(board.Exists(kErrorLogName));
+}
+
+TEST(StartUp, RemoteCallOpensTheLineClearsTheCallerAndLogsIn) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->keyboard.PressAt(0ms, kF10);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->caller.OpenedWith(), ElementsAre("COM1:2400,N,8,1,CS,DS,CD"));
+  EXPECT_THAT(board->caller.Received(), StartsWith(ansi::kClear + ansi::kYellow + "\r\n"));
+  // F10 was armed at start-up, so it ends the visit before the score table is loaded.
+  EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 Forced Off By Sysop\""));
+  EXPECT_EQ(board->door().exitReason, 10);
+  EXPECT_EQ(board->caller.ControlByte() & kDataTerminalReady, kDataTerminalReady);
+}
+
+TEST(StartUp, StatusAreaInCommandLineLocalMode) {
+  auto board = FakeBoard::CommandLineLocal();
+  board->keyboard.PressAt(0ms, kF10);
+  EXPECT_EQ(board->Run(), 0);
+  const Screen& screen = board->screen;
+  // The goodbye has scrolled the text area; the status rows stay as drawn.
+  std::string statusRow(80, ' ');
+  statusRow.replace(1, 9, "Sam Sysop");
+  statusRow.replace(27, 23, "Quarrigan Version # 1.0");
+  statusRow.replace(59, 7, "{Local}");
+  statusRow.replace(75, 5, " 997 ");
+  EXPECT_EQ(screen.RowText(24), statusRow);
+  std::string keysRow(80, ' ');
+  keysRow.replace(1, 21, "[F2]=User Statistic's");
+  keysRow.replace(32, 12, "[F7]=Chat On");
+  keysRow.replace(55, 24, "[F10]=Return to WILDCAT!");
+  EXPECT_EQ(screen.RowText(25), keysRow);
+  for (int column : {1, 40, 80}) {
+    EXPECT_EQ(screen.AttributeAt(24, column), MakeAttribute(15, 1));
+    EXPECT_EQ(screen.AttributeAt(25, column), MakeAttribute(15, 1));
+  }
+  EXPECT_THAT(board->caller.OpenedWith(), IsEmpty());
+  EXPECT_THAT(board->ScreenText(), HasSubstr("Sysop has requested that you return to DOS"));
+  EXPECT_THAT(board->ScreenText(), HasSubstr("Closing the WILDCAT! Door and Returning to DOS"));
+}
+
+TEST(StartUp, CarrierAlreadyGoneAtTheStatusLineSavesNothing) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->caller.StartWithoutCarrier();
+  const std::string scoresBefore = board->ReadFile(kScoreFileName);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->door().exitReason, 8);
+  EXPECT_EQ(board->caller.Received(), "");
+  EXPECT_EQ(board->ReadFile(kScoreFileName), scoresBefore);
+  EXPECT_FALSE(board->Exists("TOP10.ANS"));
+  EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 Carrier Dropped\""));
+  EXPECT_THAT(board->ScreenText(), HasSubstr("Carrier Dropped !!!"));
+  // DTR is raised all the same, so that the board gets its line back.
+  EXPECT_EQ(board->caller.ControlByte() & kDataTerminalReady, kDataTerminalReady);
+}
+
+TEST(StartUp, MissingConfigurationIsReportedLocallyAndLogged) {
+  FakeBoard board;
+  board.RemoveFile(kConfigFileName);
+  EXPECT_EQ(board.Run(), 1);
+  const std::string screen = board.ScreenText();
+  EXPECT_THAT(screen, HasSubstr("File not found\nPlease notify SYSOP, Program failure in "
+                                "Quarrigan\nError  53\n"));
+  EXPECT_THAT(screen, HasSubstr("Closing the WILDCAT! Door and Returning to\nPlease Wait..."));
+  EXPECT_THAT(board.ErrorLogLines(), ElementsAre("Quarrigan ERROR 53 on 12-22-2026 at 14:30:00"));
+  EXPECT_EQ(board.ReadFile(kErrorLogName).size(), 44u + 2u);
+  EXPECT_FALSE(board.Exists(kActivityLogName));
+  EXPECT_EQ(board.caller.Received(), "");
+}
+
+TEST(StartUp, MissingScoreFileReachesTheCallerAndLogsOutWithoutIn) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  board->RemoveFile(kScoreFileName);
+  EXPECT_EQ(board->Run(), 1);
+  EXPECT_THAT(board->caller.Received(),
+              HasSubstr("File not found\r\nPlease notify SYSOP, Program failure in Quarrigan\r\n"
+                        "Error  53\r\n"));
+  EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 \""));
+  EXPECT_EQ(board->ErrorLogLines().size(), 1u);
+}
+
+TEST(StartUp, UnknownPortIsABadFileName) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->SetDoorInfoLine(29, "COM3");
+  EXPECT_EQ(board->Run(), 1);
+  EXPECT_THAT(board->caller.OpenedWith(), IsEmpty());
+  EXPECT_THAT(board->ScreenText(), HasSubstr("Bad file name specified\n"));
+  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 64 on ")));
+}
+
+TEST(StartUp, DeviceTextFromSpeedCodeLockedSpeedAndFraming) {
+  struct Case {
+    std::string speedCode, lockedSpeed, dataBits, deviceText, speedShown;
+  };
+  const std::vector<Case> cases = {
+      {"0", "NO", "8", "COM1:2400,N,8,1,CS,DS,CD", "2400"},
+      {"", "no", "8", "COM1:2400,N,8,1,CS,DS,CD", "2400"},
+      {"3", "NO", "7", "COM1:9600,E,7,1,CS,DS,CD", "9600"},
+      {"0", "9600", "8", "COM1:9600,N,8,1,CS,DS,CD", "2400"},
+      {"5", "NO", "8", "COM1:,N,8,1,CS,DS,CD", ""},
+      {"1", "No", "", "COM1:No", "300"},
+  };
+  for (const Case& c : cases) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+    board->SetDoorInfoLine(2, c.speedCode);
+    board->SetDoorInfoLine(27, c.dataBits);
+    board->SetConfigLine(7, c.lockedSpeed);
+    board->keyboard.PressAt(0ms, kF10);
+    board->Run();
+    EXPECT_THAT(board->caller.OpenedWith(), ElementsAre(c.deviceText)) << c.speedCode;
+    EXPECT_EQ(board->door().lineSpeedText, c.speedShown);
+  }
+}
+
+TEST(StartUp, DoorInfoLocalLineRunsWithoutTheSerialLine) {
+  auto board = FakeBoard::RemoteCaller("Jane Roe", "COLOR");
+  board->SetDoorInfoLine(28, "LOCAL");
+  board->keyboard.PressAt(0ms, kF10);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->caller.OpenedWith(), IsEmpty());
+  EXPECT_EQ(board->door().bbsName, "Quarrigan BBS");
+  EXPECT_EQ(board->door().minutesLeft, 43);
+  EXPECT_EQ(board->screen.RowText(24).substr(59, 7), "{Local}");
+}
+
+TEST(StartUp, BadDoorInfoFilesDoNotDisturbTheVisit) {
+  std::string longLine(100000, 'x');
+  std::string binary = "Bob\x01\x1b[2J\x7f Smith\"\r\n0\n\r\nx\r\n99999999\r\nMONO";
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "line\r\n";
+  for (const std::string& contents : {std::string{}, longLine, binary, many}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+    board->WriteFile("CALLINFO.BBS", contents);
+    board->keyboard.PressAt(0ms, kF10);
+    board->Run();
+    // Fewer than 29 lines leave no port: refused; otherwise the visit ran to F10.
+    EXPECT_THAT(board->door().exitReason, ::testing::AnyOf(0, 10));
+  }
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->WriteFile("CALLINFO.BBS", binary);
+  board->keyboard.PressAt(0ms, kF10);
+  board->Run();
+  EXPECT_EQ(board->door().userName, "Bob[2J Smith'");
+  EXPECT_EQ(board->door().displayMode, "MONO");
+}
+
+TEST(StartUp, MinutesBeyondSixteenBitsAreClamped) {
+  for (const auto& [line, minutes] :
+       std::vector<std::pair<std::string, int>>{{"99999999", 32767}, {"-99999999", -32768},
+                                                {"45", 43}, {std::string(400, '9'), 32767}}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+    board->SetDoorInfoLine(5, line);
+    board->keyboard.PressAt(0ms, kF10);
+    board->Run();
+    EXPECT_EQ(board->door().minutesLeft, minutes) << line;
+  }
+}
+
+TEST(StartUp, LfOnlyDoorInfoFileIsRead) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  std::string contents = board->ReadFile("CALLINFO.BBS");
+  std::string lfOnly;
+  for (char c : contents) {
+    if (c != '\r') lfOnly += c;
+  }
+  board->WriteFile("CALLINFO.BBS", lfOnly + "\x1a");
+  board->keyboard.PressAt(0ms, kF10);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->caller.OpenedWith(), ElementsAre("COM1:2400,N,8,1,CS,DS,CD"));
+  EXPECT_EQ(board->door().minutesLeft, 43);
+}
+
+TEST(StartUp, LogSwitchIsReadInAnyCase) {
+  for (const std::string logSwitch : {"log", "Log", "LOG"}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+    board->SetConfigLine(8, logSwitch);
+    board->caller.TypeAt(0ms, "\r");
+    board->keyboard.PressAt(1s, kF10);
+    board->Run();
+    EXPECT_THAT(board->LogLines(),
+                ElementsAre("\"IN: John Doe 14:30 12-22-2026 2400 COLOR\"",
+                            "\"OUT: 14:30 Forced Off By Sysop\""));
+  }
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->SetConfigLine(8, "");
+  board->keyboard.PressAt(1s, kF10);
+  board->Run();
+  EXPECT_FALSE(board->Exists(kActivityLogName));
+}
+
+TEST(Exit, SecondFailureEndsAtOnceWithOneErrorLine) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->RemoveFile(kScoreFileName);
+  // The activity log cannot be written either: the trap's exit fails a second time.
+  std::filesystem::create_directory(board->Path(kActivityLogName));
+  EXPECT_EQ(board->Run(), 1);
+  EXPECT_EQ(board->ErrorLogLines().size(), 1u);
+  EXPECT_THAT(board->caller.Received(), HasSubstr("Please Wait..."));
+}
+
+}  // namespace
+}  // namespace quarrigan
