@@ -58,6 +58,11 @@ class TextReader {
   std::string ReadItem();
 
  private:
+  // At the end of the contents or at a CR or LF.
+  bool AtLineEnd() const;
+  // Steps over one CR, CR LF or LF, if the position is at one.
+  void SkipLineEnd();
+
   std::string contents_;
   std::size_t position_ = 0;
 };
