@@ -1,0 +1,138 @@
+// Static restore slots, run from destructors, atexit and the fatal-signal handler.
+#include "runtime/posix/terminal_restore.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace quarrigan {
+namespace {
+
+// A restore runs in a signal handler, so everything it needs is copied into static storage.
+struct Slot {
+  enum State : int { kFree = 0, kPending = 1, kTaken = 2 };
+  volatile std::sig_atomic_t state = kFree;
+  int fd = -1;
+  bool isSettings = false;
+  termios settings{};
+  std::array<char, kMaxRestoreBytes> bytes{};
+  std::size_t length = 0;
+};
+
+constexpr int kSlotCount = 8;
+constexpr int kSignalWriteStallMillis = 500;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+std::array<Slot, kSlotCount> slots;
+bool hooksInstalled = false;
+// A crash by stack overflow needs a stack of its own for the handler.
+alignas(16) std::array<char, 64 * 1024> handlerStack;
+
+void Run(Slot& slot) {
+  if (slot.state != Slot::kPending) return;
+  slot.state = Slot::kTaken;
+  if (slot.isSettings) {
+    tcsetattr(slot.fd, TCSANOW, &slot.settings);
+  } else {
+    WriteAllBytes(slot.fd, slot.bytes.data(), slot.length, kSignalWriteStallMillis);
+  }
+}
+
+void OnFatalSignal(int signalNumber) {
+  const int savedErrno = errno;
+  RunAllTerminalRestores();
+  errno = savedErrno;
+  // SA_RESETHAND has put back the default action; the raised signal is delivered on return.
+  raise(signalNumber);
+}
+
+void OnExit() { RunAllTerminalRestores(); }
+
+void InstallHooks() {
+  if (hooksInstalled) return;
+  hooksInstalled = true;
+  std::atexit(OnExit);
+
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t own{};
+    own.ss_sp = handlerStack.data();
+    own.ss_size = handlerStack.size();
+    sigaltstack(&own, nullptr);
+  }
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  for (int signalNumber : kFatalSignals) sigaction(signalNumber, &action, nullptr);
+}
+
+Slot* FreeSlot() {
+  for (Slot& slot : slots) {
+    if (slot.state == Slot::kFree) return &slot;
+  }
+  return nullptr;
+}
+
+int IndexOf(const Slot& slot) { return static_cast<int>(&slot - slots.data()); }
+
+}  // namespace
+
+int RegisterTerminalSettings(int fd, const termios& settings) {
+  InstallHooks();
+  Slot* slot = FreeSlot();
+  if (slot == nullptr) return -1;
+  slot->fd = fd;
+  slot->isSettings = true;
+  slot->settings = settings;
+  slot->state = Slot::kPending;
+  return IndexOf(*slot);
+}
+
+int RegisterTerminalBytes(int fd, std::string_view bytes) {
+  if (bytes.size() > kMaxRestoreBytes) return -1;
+  InstallHooks();
+  Slot* slot = FreeSlot();
+  if (slot == nullptr) return -1;
+  slot->fd = fd;
+  slot->isSettings = false;
+  std::memcpy(slot->bytes.data(), bytes.data(), bytes.size());
+  slot->length = bytes.size();
+  slot->state = Slot::kPending;
+  return IndexOf(*slot);
+}
+
+void RunTerminalRestore(int slot) {
+  if (slot < 0 || slot >= kSlotCount) return;
+  Run(slots[slot]);
+  slots[slot].state = Slot::kFree;
+}
+
+void RunAllTerminalRestores() {
+  for (int index = kSlotCount - 1; index >= 0; --index) Run(slots[index]);
+}
+
+int WriteAllBytes(int fd, const char* data, std::size_t size, int stallMillis) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written > 0) {
+      data += written;
+      size -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    pollfd entry{fd, POLLOUT, 0};
+    const int ready = poll(&entry, 1, stallMillis);
+    if (ready == 0) return ETIMEDOUT;
+    if (ready < 0 && errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace quarrigan
