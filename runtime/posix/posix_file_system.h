@@ -12,7 +12,8 @@ namespace quarrigan {
 class PosixFileSystem : public FileSystem {
  public:
   // Called before every low-level operation ("open", "read", "write", "fsync", "rename",
-  // "close", "stat"); a non-zero result is the errno that operation fails with.
+  // "close", "stat", "fchmod", "unlink") with the path it works on (for "rename" the target);
+  // a non-zero result is the errno that operation fails with.
   using FaultHook = std::function<int(const char* operation, const std::string& path)>;
 
   explicit PosixFileSystem(std::string baseFolder = ".");
@@ -28,6 +29,22 @@ class PosixFileSystem : public FileSystem {
 
  private:
   int Fault(const char* operation, const std::string& path) const;
+
+  // The low-level steps. Each asks Fault first; the throwing ones throw RuntimeFailure.
+  void CheckName(const std::string& path) const;
+  [[noreturn]] void FailOpen(int errnoValue, const std::string& path) const;
+  // A descriptor, or minus the errno.
+  int TryOpen(const std::string& path, int flags, unsigned mode) const;
+  int Open(const std::string& path, int flags, unsigned mode) const;
+  // 0 or the errno; permissionBits is set on success.
+  int Stat(const std::string& path, unsigned& permissionBits) const;
+  std::string ReadAll(int fd, const std::string& path) const;
+  void WriteAll(int fd, std::string_view data, const std::string& path) const;
+  // 0 or the errno.
+  int Sync(int fd, const std::string& path) const;
+  void Close(int fd, const std::string& path) const;
+  // Best effort: used only to clean up after another failure.
+  void Remove(const std::string& path) const;
 
   std::string baseFolder_;
   FaultHook faultHook_;

@@ -1,0 +1,263 @@
+// The POSIX file layer on real files in a fresh folder, with faults injected through its hook.
+#include "runtime/posix/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "runtime/endings.h"
+#include "runtime/error_numbers.h"
+
+namespace quarrigan {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  PosixFileSystemTest() : folder_(MakeFolder()), files_(folder_) {}
+  ~PosixFileSystemTest() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  static std::string MakeFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quarrigan-files-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+  }
+
+  std::string PathOf(const std::string& name) const { return folder_ + "/" + name; }
+
+  void Put(const std::string& name, const std::string& contents) const {
+    std::ofstream(PathOf(name), std::ios::binary) << contents;
+  }
+
+  std::string Contents(const std::string& name) const {
+    std::ifstream in(PathOf(name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The names in the folder, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  unsigned PermissionBits(const std::string& name) const {
+    struct stat status {};
+    EXPECT_EQ(stat(PathOf(name).c_str(), &status), 0);
+    return status.st_mode & 0777;
+  }
+
+  // Makes the given operation fail with errnoValue, on any path or on paths ending in suffix.
+  void FailOn(std::string operation, int errnoValue, std::string suffix = "") {
+    files_.SetFaultHook([=](const char* op, const std::string& path) {
+      const bool pathMatches =
+          path.size() >= suffix.size() &&
+          path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+      return op == operation && pathMatches ? errnoValue : 0;
+    });
+  }
+
+  // The error number the call failed with, or -1 when it did not fail.
+  template <typename Call>
+  static int FailureNumber(Call call) {
+    try {
+      call();
+    } catch (const RuntimeFailure& failure) {
+      return failure.number;
+    }
+    return -1;
+  }
+
+  std::string folder_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixFileSystemTest, RoundTripsOfEveryKindOfWrite) {
+  const std::string binary("a\0b\r\n\x1A\xFF", 8);
+  files_.WriteFile("w.dat", binary);
+  EXPECT_EQ(files_.ReadFile("w.dat"), binary);
+  files_.WriteFile("w.dat", "short");
+  EXPECT_EQ(files_.ReadFile("w.dat"), "short");
+
+  files_.AppendFile("Quarr.Log", "\"IN: 14:30\"\r\n");
+  files_.AppendFile("Quarr.Log", "\"OUT: 14:45\"\r\n");
+  EXPECT_EQ(Contents("Quarr.Log"), "\"IN: 14:30\"\r\n\"OUT: 14:45\"\r\n");
+
+  files_.ReplaceFile("Quarr.dat", "first");
+  files_.ReplaceFile("Quarr.dat", "second");
+  EXPECT_EQ(files_.ReadFile("Quarr.dat"), "second");
+
+  // Larger than one read chunk, so reading has to loop.
+  const std::string big(300 * 1024 + 7, 'x');
+  files_.ReplaceFile("big.dat", big);
+  EXPECT_EQ(files_.ReadFile("big.dat"), big);
+  files_.WriteFile("empty.dat", "");
+  EXPECT_EQ(files_.ReadFile("empty.dat"), "");
+
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"Quarr.Log", "Quarr.dat", "big.dat", "empty.dat", "w.dat"}));
+}
+
+TEST_F(PosixFileSystemTest, PathsResolveUnderTheBaseFolderUnlessAbsolute) {
+  EXPECT_EQ(files_.Resolve("Quarr.dat"), folder_ + "/Quarr.dat");
+  EXPECT_EQ(files_.Resolve("/etc/passwd"), "/etc/passwd");
+  EXPECT_EQ(PosixFileSystem(folder_ + "/").Resolve("x"), folder_ + "/x");
+  fs::create_directory(PathOf("bulletins"));
+  files_.WriteFile("bulletins/TOP10.TXT", "top");
+  EXPECT_EQ(files_.ReadFile(PathOf("bulletins/TOP10.TXT")), "top");
+}
+
+TEST_F(PosixFileSystemTest, FailuresCarryTheirErrorNumbers) {
+  fs::create_directory(PathOf("folder"));
+  Put("plain", "x");
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    int number;
+  } cases[] = {
+      {"missing file", [&] { files_.ReadFile("missing"); }, kErrorFileNotFound},
+      {"missing folder", [&] { files_.ReadFile("nowhere/x"); }, kErrorPathNotFound},
+      {"write into a missing folder", [&] { files_.WriteFile("nowhere/x", "x"); },
+       kErrorPathNotFound},
+      {"replace in a missing folder", [&] { files_.ReplaceFile("nowhere/x", "x"); },
+       kErrorPathNotFound},
+      {"a file as a folder", [&] { files_.ReadFile("plain/x"); }, kErrorPathNotFound},
+      {"read a folder", [&] { files_.ReadFile("folder"); }, kErrorBadFileName},
+      {"append to a folder", [&] { files_.AppendFile("folder", "x"); }, kErrorBadFileName},
+      {"write a folder", [&] { files_.WriteFile("folder", "x"); }, kErrorBadFileName},
+      {"empty name, read", [&] { files_.ReadFile(""); }, kErrorBadFileName},
+      {"empty name, append", [&] { files_.AppendFile("", "x"); }, kErrorBadFileName},
+      {"empty name, write", [&] { files_.WriteFile("", "x"); }, kErrorBadFileName},
+      {"empty name, replace", [&] { files_.ReplaceFile("", "x"); }, kErrorBadFileName},
+      {"name too long", [&] { files_.ReadFile(std::string(300, 'n')); }, kErrorBadFileName},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureNumber(c.call), c.number) << c.what;
+  }
+}
+
+TEST_F(PosixFileSystemTest, InjectedFaultsFailLikeTheSystemCall) {
+  Put("Quarr.dat", "scores");
+  const struct {
+    const char* operation;
+    int errnoValue;
+    std::function<void()> call;
+    int number;
+  } cases[] = {
+      {"open", EACCES, [&] { files_.ReadFile("Quarr.dat"); }, kErrorPermissionDenied},
+      {"open", EROFS, [&] { files_.AppendFile("Quarr.Log", "x"); }, kErrorPermissionDenied},
+      {"read", EIO, [&] { files_.ReadFile("Quarr.dat"); }, kErrorPathFileAccess},
+      {"write", ENOSPC, [&] { files_.AppendFile("Quarr.Log", "x"); }, kErrorDiskFull},
+      {"write", EDQUOT, [&] { files_.WriteFile("Quarr.Err", "x"); }, kErrorDiskFull},
+      {"close", EIO, [&] { files_.WriteFile("Quarr.Err", "x"); }, kErrorPathFileAccess},
+      // An injected ENOENT on an existing folder stays a missing file.
+      {"open", ENOENT, [&] { files_.ReadFile("Quarr.dat"); }, kErrorFileNotFound},
+  };
+  for (const auto& c : cases) {
+    FailOn(c.operation, c.errnoValue);
+    EXPECT_EQ(FailureNumber(c.call), c.number) << c.operation << " " << c.errnoValue;
+  }
+  files_.SetFaultHook(nullptr);
+  EXPECT_EQ(files_.ReadFile("Quarr.dat"), "scores");
+}
+
+TEST_F(PosixFileSystemTest, InterruptedCallsAreRepeated) {
+  for (const char* operation : {"open", "read", "write", "fsync"}) {
+    int interruptions = 0;
+    files_.SetFaultHook([&](const char* op, const std::string&) {
+      if (std::string(op) != operation || interruptions >= 3) return 0;
+      ++interruptions;
+      return EINTR;
+    });
+    files_.ReplaceFile("Quarr.dat", operation);
+    EXPECT_EQ(files_.ReadFile("Quarr.dat"), operation);
+    EXPECT_EQ(interruptions, 3) << operation;
+  }
+}
+
+TEST_F(PosixFileSystemTest, FailedReplaceLeavesTheOldFileAndNoTemporary) {
+  const struct {
+    const char* operation;
+    int errnoValue;
+    const char* suffix;
+    int number;
+  } cases[] = {
+      {"open", EACCES, ".tmp", kErrorPermissionDenied},
+      {"write", ENOSPC, ".tmp", kErrorDiskFull},
+      {"stat", EIO, "Quarr.dat", kErrorPathFileAccess},
+      {"fchmod", EPERM, ".tmp", kErrorPermissionDenied},
+      {"fsync", EIO, ".tmp", kErrorPathFileAccess},
+      {"close", EIO, ".tmp", kErrorPathFileAccess},
+      {"rename", EACCES, "", kErrorPermissionDenied},
+  };
+  for (const auto& c : cases) {
+    Put("Quarr.dat", "old scores");
+    FailOn(c.operation, c.errnoValue, c.suffix);
+    EXPECT_EQ(FailureNumber([&] { files_.ReplaceFile("Quarr.dat", "new scores"); }), c.number)
+        << c.operation;
+    EXPECT_EQ(Contents("Quarr.dat"), "old scores") << c.operation;
+    EXPECT_EQ(Names(), std::vector<std::string>{"Quarr.dat"}) << c.operation;
+  }
+}
+
+TEST_F(PosixFileSystemTest, FailedFolderFlushIsReportedAfterTheNewFileIsInPlace) {
+  Put("Quarr.dat", "old scores");
+  FailOn("fsync", EIO, folder_);
+  EXPECT_EQ(FailureNumber([&] { files_.ReplaceFile("Quarr.dat", "new scores"); }),
+            kErrorPathFileAccess);
+  EXPECT_EQ(Contents("Quarr.dat"), "new scores");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Quarr.dat"});
+
+  // A folder that cannot be flushed at all is no failure.
+  FailOn("fsync", EINVAL, folder_);
+  files_.ReplaceFile("Quarr.dat", "newer");
+  EXPECT_EQ(Contents("Quarr.dat"), "newer");
+}
+
+TEST_F(PosixFileSystemTest, ReplaceTakesAnotherNameWhenTheTemporaryIsTaken) {
+  Put("Quarr.dat", "old");
+  Put("Quarr.dat.tmp", "left by a crash");
+  files_.ReplaceFile("Quarr.dat", "new");
+  EXPECT_EQ(Contents("Quarr.dat"), "new");
+  EXPECT_EQ(Contents("Quarr.dat.tmp"), "left by a crash");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Quarr.dat", "Quarr.dat.tmp"}));
+}
+
+TEST_F(PosixFileSystemTest, ReplaceKeepsThePermissionBits) {
+  Put("Quarr.dat", "old");
+  ASSERT_EQ(chmod(PathOf("Quarr.dat").c_str(), 0640), 0);
+  files_.ReplaceFile("Quarr.dat", "new");
+  EXPECT_EQ(PermissionBits("Quarr.dat"), 0640u);
+  ASSERT_EQ(chmod(PathOf("Quarr.dat").c_str(), 0604), 0);
+  files_.ReplaceFile("Quarr.dat", "newer");
+  EXPECT_EQ(PermissionBits("Quarr.dat"), 0604u);
+
+  // A new file gets the usual 0666 less the umask, like any other file the door creates.
+  const mode_t mask = umask(027);
+  files_.ReplaceFile("fresh.dat", "x");
+  files_.AppendFile("fresh.log", "x");
+  umask(mask);
+  EXPECT_EQ(PermissionBits("fresh.dat"), 0640u);
+  EXPECT_EQ(PermissionBits("fresh.log"), 0640u);
+}
+
+}  // namespace
+}  // namespace quarrigan
