@@ -1,0 +1,25 @@
+// UTF-8 on the caller's line, for a terminal that does not show code page 437 itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarrigan {
+
+// Codes 128 to 255 become their glyphs in UTF-8; codes below 128 stay as they are, since
+// those are ASCII and the control codes that the terminal acts on.
+std::string Cp437ToUtf8Line(std::string_view text);
+
+// Turns the UTF-8 that a terminal sends back into CP437 bytes: ASCII as it is, a character
+// that the code page has among codes 128 to 255 as that code, anything else dropped. A
+// sequence split between two calls is finished by the next one.
+class Utf8LineDecoder {
+ public:
+  void Receive(std::string_view received, std::string& data);
+
+ private:
+  char32_t codePoint_ = 0;
+  int continuationsNeeded_ = 0;
+};
+
+}  // namespace quarrigan

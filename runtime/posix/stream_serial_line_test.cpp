@@ -1,0 +1,226 @@
+// StreamSerialLine over a socket pair and over pipes; the test holds the caller's end.
+#include "runtime/posix/stream_serial_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "runtime/endings.h"
+#include "runtime/error_numbers.h"
+
+namespace quarrigan {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void Reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Everything the other end receives within a short while.
+std::string Drain(int fd) {
+  std::string received;
+  char buffer[4096];
+  pollfd entry{fd, POLLIN, 0};
+  while (poll(&entry, 1, 100) > 0) {
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(count));
+  }
+  return received;
+}
+
+void Send(int fd, const std::string& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+std::string ReadAll(SerialLine& line) {
+  std::string read;
+  while (line.WaitingCount() > 0) read += line.ReadOne();
+  return read;
+}
+
+class StreamSerialLineSocket : public testing::Test {
+ protected:
+  void SetUp() override {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    door_ = std::make_unique<Descriptor>(ends[0]);
+    caller_ = std::make_unique<Descriptor>(ends[1]);
+  }
+
+  std::unique_ptr<Descriptor> door_;
+  std::unique_ptr<Descriptor> caller_;
+};
+
+TEST_F(StreamSerialLineSocket, CarriesBytesBothWaysUnchanged) {
+  StreamSerialLine line(door_->get(), door_->get());
+  line.Open("COM1:2400,N,8,1,CS,DS,CD");
+  EXPECT_TRUE(line.IsOpen());
+  EXPECT_EQ(line.PollDescriptor(), door_->get());
+  EXPECT_EQ(line.WaitingCount(), 0);
+
+  const std::string toCaller = "Hi\r\n\xff\xdb\x00!"s;
+  line.Write(toCaller);
+  EXPECT_EQ(Drain(caller_->get()), toCaller);
+
+  Send(caller_->get(), "1\r\0\xff\n"s);
+  EXPECT_EQ(line.WaitingCount(), 5);
+  EXPECT_EQ(ReadAll(line), "1\r\0\xff\n"s);
+  EXPECT_EQ(line.ModemStatus(), kCarrierDetect);
+}
+
+TEST_F(StreamSerialLineSocket, PeerClosingDropsTheCarrierButKeepsWhatItSent) {
+  StreamSerialLine line(door_->get(), door_->get());
+  line.Open("COM1:");
+  Send(caller_->get(), "bye");
+  caller_->Reset();
+
+  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+  EXPECT_EQ(line.PollDescriptor(), -1);
+  EXPECT_EQ(ReadAll(line), "bye");
+  line.Write("still here?");
+  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+}
+
+TEST_F(StreamSerialLineSocket, PeerEndingItsSideIsALostCarrier) {
+  StreamSerialLine line(door_->get(), door_->get());
+  line.Open("COM1:");
+  ASSERT_EQ(shutdown(caller_->get(), SHUT_WR), 0);
+  EXPECT_EQ(line.WaitingCount(), 0);
+  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+}
+
+// SIGPIPE is not ignored in this test program: a plain write() would end it.
+TEST_F(StreamSerialLineSocket, WritingToAClosedPeerIsALostCarrierNotACrash) {
+  StreamSerialLine line(door_->get(), door_->get());
+  line.Open("COM1:");
+  caller_->Reset();
+  line.Write("first");
+  line.Write("second");
+  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+}
+
+TEST_F(StreamSerialLineSocket, PeerThatReadsNothingIsALostCarrierAfterTheStallLimit) {
+  StreamSerialLine line(door_->get(), door_->get(), {}, 100ms);
+  line.Open("COM1:");
+  const auto start = std::chrono::steady_clock::now();
+  line.Write(std::string(8 << 20, 'x'));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+}
+
+TEST_F(StreamSerialLineSocket, TelnetGreetsFiltersAndEscapes) {
+  StreamSerialLine line(door_->get(), door_->get(), {.telnet = true});
+  line.Open("COM1:2400,N,8,1");
+  EXPECT_EQ(Drain(caller_->get()), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
+
+  // The client's DO NAWS is refused; its acknowledgements need no answer.
+  Send(caller_->get(),
+       "\xff\xfd\x1f"
+       "a\xff\xff\r\0b\xff\xfd\x01\xff\xfb\x03"s);
+  EXPECT_EQ(line.WaitingCount(), 4);
+  EXPECT_EQ(ReadAll(line), "a\xff\rb");
+  EXPECT_EQ(Drain(caller_->get()), "\xff\xfc\x1f");
+
+  line.Write("\xdb\xff\r\n");
+  EXPECT_EQ(Drain(caller_->get()), "\xdb\xff\xff\r\n");
+}
+
+TEST_F(StreamSerialLineSocket, Utf8TerminalBehindTelnet) {
+  StreamSerialLine line(door_->get(), door_->get(), {.telnet = true, .utf8 = true});
+  line.Open("COM1:");
+  Drain(caller_->get());
+
+  // Code 255 is a blank in CP437; as UTF-8 it is no longer the telnet IAC.
+  line.Write("\x1b[0m\xdb\xff\r");
+  EXPECT_EQ(Drain(caller_->get()), "\x1b[0m\xe2\x96\x88\xc2\xa0\r");
+
+  // A telnet command in the middle of a character, and a character the code page lacks.
+  Send(caller_->get(),
+       "\xc3\xff\xf1\xa9\xe2\x82\xac"
+       "n\r\0"s);
+  EXPECT_EQ(ReadAll(line), "\x82n\r");
+}
+
+TEST_F(StreamSerialLineSocket, OnlyTelnetCommandsMeanNothingWaiting) {
+  StreamSerialLine line(door_->get(), door_->get(), {.telnet = true});
+  line.Open("COM1:");
+  Drain(caller_->get());
+  Send(caller_->get(), "\xff\xf1\xff\xfa\x18\x00xterm\xff\xf0"s);
+  EXPECT_EQ(line.WaitingCount(), 0);
+  EXPECT_EQ(line.ModemStatus(), kCarrierDetect);
+}
+
+TEST_F(StreamSerialLineSocket, CloseLeavesTheDescriptorOpenAndBlockingAsFound) {
+  const int fd = door_->get();
+  const int before = fcntl(fd, F_GETFL);
+  ASSERT_EQ(before & O_NONBLOCK, 0);
+  StreamSerialLine line(fd, fd);
+  line.Open("COM1:");
+  EXPECT_NE(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  line.SetModemControl(line.ModemControl() | kDataTerminalReady);
+  line.Close();
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(fcntl(fd, F_GETFL), before);
+  EXPECT_EQ(line.ModemControl() & kDataTerminalReady, kDataTerminalReady);
+  EXPECT_EQ(line.ModemStatus(), 0);
+}
+
+TEST(StreamSerialLinePipes, StandardInputAndOutputCarryBytesAndHangUp) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  Descriptor doorReads(input[0]);
+  Descriptor callerWrites(input[1]);
+  Descriptor doorWrites(output[1]);
+  Descriptor callerReads(output[0]);
+
+  StreamSerialLine line(doorReads.get(), doorWrites.get());
+  line.Open("COM2:9600,E,7,1");
+  line.Write("Welcome\r\n");
+  EXPECT_EQ(Drain(callerReads.get()), "Welcome\r\n");
+  Send(callerWrites.get(), "Y\r");
+  EXPECT_EQ(ReadAll(line), "Y\r");
+  EXPECT_EQ(line.ModemStatus(), kCarrierDetect);
+
+  callerWrites.Reset();
+  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+}
+
+TEST(StreamSerialLineOpen, DescriptorThatIsNotThereIsAComPortError) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  close(ends[1]);
+  StreamSerialLine line(ends[0], ends[1]);
+  try {
+    line.Open("COM1:");
+    FAIL() << "opened closed descriptors";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.number, kErrorDeviceIo);
+  }
+  EXPECT_FALSE(line.IsOpen());
+}
+
+}  // namespace
+}  // namespace quarrigan
