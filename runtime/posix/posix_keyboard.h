@@ -1,0 +1,56 @@
+// The sysop's keyboard: the terminal the door runs in, read raw and decoded into key codes.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "runtime/key_decoder.h"
+#include "runtime/keyboard.h"
+
+namespace quarrigan {
+
+enum class KeyboardMode {
+  kWhenTty,  // read the descriptor only when it is a terminal
+  kAlways,   // read it whatever it is (a pipe, in tests)
+  kNever,    // no local keyboard: the descriptor belongs to someone else
+};
+
+class PosixKeyboard : public Keyboard {
+ public:
+  static constexpr std::chrono::milliseconds kEscapeWait{50};
+
+  // A terminal is put into raw mode (no echo, no line editing, no signals from Ctrl-C, CR
+  // kept as CR, reads that never block) until the keyboard is destroyed, the program exits or
+  // it dies of a fatal signal. escapeWait is how long a started sequence may take to finish.
+  explicit PosixKeyboard(int fd = STDIN_FILENO, KeyboardMode mode = KeyboardMode::kWhenTty,
+                         std::chrono::milliseconds escapeWait = kEscapeWait);
+  ~PosixKeyboard() override;
+  PosixKeyboard(const PosixKeyboard&) = delete;
+  PosixKeyboard& operator=(const PosixKeyboard&) = delete;
+
+  // One key, or empty. Reads what has arrived; when it ends in a started sequence (a lone
+  // ESC, say) it waits up to escapeWait for the rest. Keys already read are held, so call it
+  // until it gives empty before waiting on Descriptor().
+  std::string ReadKey() override;
+
+  // The descriptor to wait on, or -1 when the keyboard is not read (not a terminal, or the
+  // terminal has gone away).
+  int Descriptor() const { return reading_ ? fd_ : -1; }
+
+  bool InRawMode() const { return restoreSlot_ >= 0; }
+
+ private:
+  // Reads whatever is waiting without blocking; false when nothing came.
+  bool ReadAvailable();
+  void Stop();
+
+  int fd_;
+  bool reading_ = false;
+  int restoreSlot_ = -1;
+  std::chrono::milliseconds escapeWait_;
+  KeyDecoder decoder_;
+};
+
+}  // namespace quarrigan
