@@ -48,8 +48,9 @@ void StreamSerialLine::Open(const std::string&) {
   // Both taken before either is changed: the two may share one open file description.
   readFlags_ = StatusFlags(readFd_);
   writeFlags_ = StatusFlags(writeFd_);
-  if (fcntl(readFd_, F_SETFL, readFlags_ | O_NONBLOCK) != 0 ||
-      fcntl(writeFd_, F_SETFL, writeFlags_ | O_NONBLOCK) != 0) {
+  if (fcntl(readFd_, F_SETFL, readFlags_ | O_NONBLOCK) != 0) throw RuntimeFailure{kErrorDeviceIo};
+  if (fcntl(writeFd_, F_SETFL, writeFlags_ | O_NONBLOCK) != 0) {
+    fcntl(readFd_, F_SETFL, readFlags_);
     throw RuntimeFailure{kErrorDeviceIo};
   }
   writeIsSocket_ = IsSocket(writeFd_);
