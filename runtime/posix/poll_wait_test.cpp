@@ -1,0 +1,106 @@
+// The real wait: wakes for keyboard or line input, at the deadline, and flushes first.
+#include "runtime/posix/poll_wait.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace quarrigan {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SteadyTestClock : public Clock {
+ public:
+  Millis Now() const override {
+    return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now().time_since_epoch());
+  }
+  std::string DateText() const override { return "01-01-2026"; }
+  std::string TimeText() const override { return "00:00:00"; }
+};
+
+// A caller's line that is nothing but a descriptor to wait on.
+class DescriptorLine : public SerialLine {
+ public:
+  explicit DescriptorLine(int fd) : fd_(fd) {}
+  void Open(const std::string&) override {}
+  bool IsOpen() const override { return true; }
+  void Write(std::string_view) override {}
+  int WaitingCount() override { return 0; }
+  char ReadOne() override { return 0; }
+  std::uint8_t ModemStatus() override { return kCarrierDetect; }
+  std::uint8_t ModemControl() override { return 0; }
+  void SetModemControl(std::uint8_t) override {}
+  void Close() override {}
+  int PollDescriptor() const override { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct Pipe {
+  int fds[2] = {-1, -1};
+  Pipe() { EXPECT_EQ(pipe(fds), 0); }
+  ~Pipe() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  void Send() const { EXPECT_EQ(write(fds[1], "k", 1), 1); }
+};
+
+class PollWaitTest : public ::testing::Test {
+ protected:
+  Millis Elapsed(std::optional<Millis> after, bool watchSerial) {
+    const Millis start = clock_.Now();
+    wait_.WaitForInput(after ? std::optional<Millis>(start + *after) : std::nullopt, watchSerial);
+    return clock_.Now() - start;
+  }
+
+  SteadyTestClock clock_;
+  Pipe keyboard_;
+  Pipe line_;
+  DescriptorLine serial_{line_.fds[0]};
+  int flushes_ = 0;
+  PollWait wait_{clock_, keyboard_.fds[0], serial_, [this] { ++flushes_; }};
+};
+
+TEST_F(PollWaitTest, ReturnsAtTheDeadlineWhenNothingComes) {
+  const Millis elapsed = Elapsed(40ms, true);
+  EXPECT_GE(elapsed, 40ms);
+  EXPECT_LT(elapsed, 2000ms);
+  EXPECT_EQ(flushes_, 1);
+}
+
+TEST_F(PollWaitTest, APassedDeadlineReturnsAtOnceAfterTheFlush) {
+  EXPECT_LT(Elapsed(-5ms, true), 20ms);
+  EXPECT_EQ(flushes_, 1);
+}
+
+TEST_F(PollWaitTest, ReturnsWhenAKeyArrives) {
+  std::thread sysop([this] {
+    std::this_thread::sleep_for(20ms);
+    keyboard_.Send();
+  });
+  EXPECT_LT(Elapsed(10000ms, false), 5000ms);
+  sysop.join();
+}
+
+TEST_F(PollWaitTest, TheCallersLineWakesOnlyWhenWatched) {
+  line_.Send();
+  EXPECT_GE(Elapsed(40ms, false), 40ms);
+  EXPECT_LT(Elapsed(5000ms, true), 1000ms);
+}
+
+TEST_F(PollWaitTest, AKeyboardThatIsNotReadIsNotWatched) {
+  keyboard_.Send();
+  PollWait wait(
+      clock_, [] { return -1; }, serial_);
+  const Millis start = clock_.Now();
+  wait.WaitForInput(start + 40ms, false);
+  EXPECT_GE(clock_.Now() - start, 40ms);
+}
+
+}  // namespace
+}  // namespace quarrigan
