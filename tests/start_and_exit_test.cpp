@@ -1,5 +1,6 @@
 // Whole visits through start-up, the exit path and the error trap.
 #include <gmock/gmock.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "runtime/keys.h"
@@ -31,19 +32,38 @@ TEST(CommandLine, EmptyIsRefusedWithNothingWritten) {
 
 TEST(StartUp, RemoteCallOpensTheLineClearsTheCallerAndLogsIn) {
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
-  board->keyboard.PressAt(0ms, kF10);
+  board->keyboard.PressAt(1s, kF10);
   EXPECT_EQ(board->Run(), 0);
   EXPECT_THAT(board->caller.OpenedWith(), ElementsAre("COM1:2400,N,8,1,CS,DS,CD"));
-  EXPECT_THAT(board->caller.Received(), StartsWith(ansi::kClear + ansi::kYellow + "\r\n"));
-  // F10 was armed at start-up, so it ends the visit before the score table is loaded.
-  EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 Forced Off By Sysop\""));
+  EXPECT_THAT(board->caller.Received(),
+              StartsWith(ansi::kClear + ansi::kYellow + "\r\n" + ansi::kClear + "\r\n" +
+                         ansi::kBlue));
+  EXPECT_THAT(board->LogLines(), ElementsAre("\"IN: John Doe 14:30 12-22-2026 2400 COLOR\"",
+                                             "\"OUT: 14:30 Forced Off By Sysop\""));
   EXPECT_EQ(board->door().exitReason, 10);
   EXPECT_EQ(board->caller.ControlByte() & kDataTerminalReady, kDataTerminalReady);
+  EXPECT_EQ(board->caller.CloseCount(), 1);
+}
+
+TEST(StartUp, F10DuringStartUpEndsBeforeTheScoresAreLoaded) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->keyboard.PressAt(0ms, kF10);
+  EXPECT_EQ(board->Run(), 0);
+  // Armed before the status line is drawn: the caller gets the return request and goodbye.
+  const std::string goodbye = ansi::kCyan + "Closing the " + ansi::kRed + "WILDCAT!" +
+                              ansi::kCyan + " Door and Returning to " + ansi::kWhite +
+                              "Quarrigan BBS\r\n" + ansi::kMagenta + "Please Wait...\r\n" +
+                              ansi::kYellow + "\r\n";
+  EXPECT_EQ(board->caller.Received(),
+            "\r\n\r\n" + ansi::kRed + "Sysop has requested that you return to " +
+                ansi::kYellow + "Quarrigan BBS\r\n\r\n\r\n" + goodbye + "\r\n" + goodbye);
+  EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 Forced Off By Sysop\""));
+  EXPECT_EQ(board->ReadFile(kScoreFileName), "\"\",\"12-01-2026\",\"\"\r\n");
 }
 
 TEST(StartUp, StatusAreaInCommandLineLocalMode) {
   auto board = FakeBoard::CommandLineLocal();
-  board->keyboard.PressAt(0ms, kF10);
+  board->keyboard.PressAt(1s, kF10);
   EXPECT_EQ(board->Run(), 0);
   const Screen& screen = board->screen;
   // The goodbye has scrolled the text area; the status rows stay as drawn.
@@ -143,7 +163,7 @@ TEST(StartUp, DeviceTextFromSpeedCodeLockedSpeedAndFraming) {
 TEST(StartUp, DoorInfoLocalLineRunsWithoutTheSerialLine) {
   auto board = FakeBoard::RemoteCaller("Jane Roe", "COLOR");
   board->SetDoorInfoLine(28, "LOCAL");
-  board->keyboard.PressAt(0ms, kF10);
+  board->keyboard.PressAt(1s, kF10);
   EXPECT_EQ(board->Run(), 0);
   EXPECT_THAT(board->caller.OpenedWith(), IsEmpty());
   EXPECT_EQ(board->door().bbsName, "Quarrigan BBS");

@@ -1,0 +1,87 @@
+// The program: wires the real platform around one door and runs the visit.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/driver.h"
+#include "runtime/command_line.h"
+#include "runtime/cp437.h"
+#include "runtime/platform.h"
+#include "runtime/posix/hangup_signal.h"
+#include "runtime/posix/poll_wait.h"
+#include "runtime/posix/posix_file_system.h"
+#include "runtime/posix/posix_keyboard.h"
+#include "runtime/posix/stream_serial_line.h"
+#include "runtime/posix/system_clock.h"
+#include "runtime/posix/terminal_renderer.h"
+#include "runtime/posix/tty_serial_line.h"
+#include "runtime/screen.h"
+
+namespace {
+
+using namespace quarrigan;
+
+std::unique_ptr<SerialLine> MakeCallerLine(const LaunchOptions& options) {
+  const StreamOptions streamOptions{options.telnet, options.utf8};
+  if (options.socketDescriptor) {
+    return std::make_unique<StreamSerialLine>(*options.socketDescriptor,
+                                              *options.socketDescriptor, streamOptions);
+  }
+  if (options.standardStreams) {
+    return std::make_unique<StreamSerialLine>(STDIN_FILENO, STDOUT_FILENO, streamOptions);
+  }
+  return std::make_unique<TtySerialLine>(
+      TtySerialLine::PortMap{{"COM1", options.com1Device}, {"COM2", options.com2Device}});
+}
+
+// Without a terminal to draw on, what the console shows is printed as plain lines at the end,
+// so that a refusal or a failure can still be read.
+void PrintConsoleText(const Screen& screen) {
+  int lastRow = 0;
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    if (!screen.TrimmedRowText(row).empty() || row <= screen.CursorRow()) lastRow = row;
+  }
+  std::string text;
+  for (int row = 1; row < lastRow; ++row) text += Cp437TextToUtf8(screen.TrimmedRowText(row)) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const LaunchOptions options = ParseLaunchOptions({argv + 1, argv + argc});
+  if (options.help || !options.error.empty()) {
+    if (!options.error.empty()) std::fprintf(stderr, "quarrigan: %s\n", options.error.c_str());
+    std::fputs(LaunchUsage().c_str(), options.help ? stdout : stderr);
+    return options.help ? 0 : 2;
+  }
+  InstallHangupSignals();
+
+  // With the caller on standard input and output, the door has no local console to draw.
+  const bool localConsole = !options.standardStreams;
+  SystemClock clock;
+  Screen screen;
+  std::unique_ptr<SerialLine> callerLine = MakeCallerLine(options);
+  PosixKeyboard keyboard(STDIN_FILENO, localConsole ? KeyboardMode::kWhenTty : KeyboardMode::kNever);
+  TerminalRenderer renderer(screen, STDOUT_FILENO);
+  if (localConsole && !options.commandLine.empty()) renderer.Start();
+  PosixFileSystem files(".");
+  PollWait wait(clock, keyboard.Descriptor(), *callerLine, [&renderer] { renderer.Flush(); });
+  Platform platform{screen, keyboard, *callerLine, clock, files, wait};
+
+  Door door(platform);
+  door.commandLine = options.commandLine;
+  const int status = RunDoor(door);
+
+  if (renderer.Active()) {
+    renderer.Flush();
+    renderer.Finish();
+  } else if (localConsole) {
+    PrintConsoleText(screen);
+  }
+  return status;
+}
