@@ -1,0 +1,20 @@
+// The contents of the two Top 10 bulletins: an ANSI box in colour and a plain-text list.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "game/score_table.h"
+
+namespace quarrigan {
+
+// The title in capitals, one blank between letters and two where words meet.
+std::string SpacedTitle(std::string_view titleText);
+
+// The whole ANSI bulletin, 19 lines, each ended by CR LF.
+std::string AnsiBulletinText(const ScoreTable& table, std::string_view titleText);
+
+// The whole plain bulletin, 17 lines, each ended by CR LF.
+std::string PlainBulletinText(const ScoreTable& table, std::string_view titleText);
+
+}  // namespace quarrigan
