@@ -1,0 +1,114 @@
+// The minute ticks: the minutes field, the warnings and the time limit.
+#include "term/status_line.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "runtime/endings.h"
+#include "term/line_editor.h"
+#include "testing/ansi.h"
+#include "testing/terminal_rig.h"
+
+namespace quarrigan {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+std::string ScreenText(const Screen& screen) {
+  std::string text;
+  for (int row = 1; row <= Screen::kRows; ++row) text += screen.TrimmedRowText(row) + "\n";
+  return text;
+}
+
+struct StatusRig : TerminalRig {
+  explicit StatusRig(int minutes) {
+    t.minutesLeft = static_cast<std::int16_t>(minutes);
+    t.titleText = "Quarrigan";
+    t.versionText = "Version # 1.0";
+    t.userName = "John Doe";
+    t.lineSpeedText = "2400";
+    DrawStatusLine(t);
+    t.events.StartTimer([this] { OnMinuteTick(t); });
+  }
+};
+
+TEST(StatusLine, DrawsBothRowsAndClearsTheCaller) {
+  StatusRig rig(43);
+  EXPECT_EQ(rig.caller.Received(), ansi::kClear + ansi::kYellow + "\r\n");
+  EXPECT_EQ(rig.screen.RowText(24).substr(59, 6), "{2400}");
+  EXPECT_EQ(rig.screen.RowText(24).substr(75, 5), " 43  ");
+  EXPECT_EQ(rig.screen.CursorRow(), 1);
+  EXPECT_EQ(rig.screen.RegionBottom(), 23);
+}
+
+TEST(MinuteTick, RedrawsTheFieldAndRestoresCursorAndColour) {
+  StatusRig rig(997);
+  rig.screen.MoveCursor(5, 10);
+  rig.screen.SetColor(10, 0);
+  rig.screen.Write("x");
+  rig.screen.SetColor(13, 0);
+  rig.screen.MoveCursor(5, 10);
+  rig.clock.Advance(60s);
+  rig.t.events.Poll();
+  EXPECT_EQ(rig.t.minutesLeft, 996);
+  EXPECT_EQ(rig.screen.RowText(24).substr(75, 5), " 996 ");
+  EXPECT_EQ(rig.screen.CursorRow(), 5);
+  EXPECT_EQ(rig.screen.CursorColumn(), 10);
+  // The colour after a tick is the one under the cursor, not the one set before it.
+  EXPECT_EQ(rig.screen.CurrentAttribute(), MakeAttribute(10, 0));
+  EXPECT_EQ(rig.caller.Received(), ansi::kClear + ansi::kYellow + "\r\n");
+}
+
+TEST(MinuteTick, WarnsAtThreeTwoAndOneThenEndsTheVisit) {
+  StatusRig rig(4);
+  const std::string start = rig.caller.Received();
+  rig.caller.TypeAt(0ms, "ab");
+  rig.caller.TypeAt(90s, "\r");
+  ReadLine(rig.t);
+  for (int tick = 2; tick <= 4; ++tick) {
+    rig.clock.Advance(60s);
+    if (tick < 4) {
+      rig.t.events.Poll();
+    } else {
+      EXPECT_THROW(rig.t.events.Poll(), DoorExit);
+    }
+  }
+  EXPECT_EQ(rig.t.exitReason, 9);
+  // The first warning comes while "ab" is typed: the pending echo repeats the b.
+  EXPECT_EQ(rig.caller.Received(),
+            start + "ab" + "b" + "** You have 3 minutes remaining! **\n\a\r\n" + "\r\n" +
+                "\r\n** You have 2 minutes remaining! **\n\a\r\n" +
+                "\r\n** You have 1 minutes remaining! **\n\a\r\n" + ansi::kRed +
+                "Time Limit has been Exceeded!\r");
+  EXPECT_THAT(ScreenText(rig.screen), HasSubstr("** You have 1 minutes remaining! **\n"));
+  EXPECT_THAT(ScreenText(rig.screen), HasSubstr("Time Limit has been Exceeded!"));
+}
+
+TEST(MinuteTick, StartingAtThreeSkipsTheThreeMinuteWarning) {
+  StatusRig rig(3);
+  EXPECT_THROW(ReadLine(rig.t), DoorExit);
+  EXPECT_THAT(rig.caller.Received(), ::testing::Not(HasSubstr("You have 3 minutes")));
+  EXPECT_THAT(rig.caller.Received(), HasSubstr("You have 2 minutes"));
+  EXPECT_EQ(rig.t.exitReason, 9);
+}
+
+TEST(MinuteTick, LocalModeWarnsOnTheConsoleOnly) {
+  StatusRig rig(2);
+  rig.t.localMode = 1;
+  const std::string start = rig.caller.Received();
+  EXPECT_THROW(ReadLine(rig.t), DoorExit);
+  EXPECT_EQ(rig.caller.Received(), start);
+  EXPECT_THAT(ScreenText(rig.screen), HasSubstr("Time Limit has been Exceeded!"));
+  EXPECT_EQ(rig.t.exitReason, 9);
+}
+
+TEST(MinuteTick, AnAllowanceAtOrBelowZeroEndsAtTheFirstTick) {
+  StatusRig rig(0);
+  EXPECT_THROW(ReadLine(rig.t), DoorExit);
+  EXPECT_EQ(rig.t.exitReason, 9);
+  EXPECT_EQ(rig.clock.Now(), 60s);
+}
+
+}  // namespace
+}  // namespace quarrigan
