@@ -32,14 +32,18 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
 
   pollfd entries[2];
   nfds_t count = 0;
-  const int keyboardFd = keyboardDescriptor_ ? keyboardDescriptor_() : -1;
+  int keyboardFd = keyboardDescriptor_ ? keyboardDescriptor_() : -1;
+  if (keyboardFd == hungUpKeyboardFd_) keyboardFd = -1;
   if (keyboardFd >= 0) entries[count++] = pollfd{keyboardFd, POLLIN, 0};
   const int serialFd = watchSerial ? serial_.PollDescriptor() : -1;
   if (serialFd >= 0) entries[count++] = pollfd{serialFd, POLLIN, 0};
 
   // Whatever poll() reports, the caller reads and checks; an interrupted wait (EINTR) simply
   // returns, so a hang-up flag set by a signal is seen at once.
-  poll(entries, count, timeout);
+  if (poll(entries, count, timeout) <= 0 || keyboardFd < 0) return;
+  // A terminal that has gone away stays readable for ever; waking for it again and again
+  // would spin. What it still held is read at the next event point all the same.
+  if ((entries[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hungUpKeyboardFd_ = keyboardFd;
 }
 
 }  // namespace quarrigan

@@ -30,6 +30,7 @@ class PollWait : public InputWait {
   std::function<int()> keyboardDescriptor_;
   const SerialLine& serial_;
   std::function<void()> flush_;
+  int hungUpKeyboardFd_ = -1;  // no longer watched once it reported a hang-up
 };
 
 }  // namespace quarrigan

@@ -45,7 +45,7 @@ struct Pipe {
   Pipe() { EXPECT_EQ(pipe(fds), 0); }
   ~Pipe() {
     close(fds[0]);
-    close(fds[1]);
+    if (fds[1] >= 0) close(fds[1]);
   }
   void Send() const { EXPECT_EQ(write(fds[1], "k", 1), 1); }
 };
@@ -100,6 +100,13 @@ TEST_F(PollWaitTest, AKeyboardThatIsNotReadIsNotWatched) {
   const Millis start = clock_.Now();
   wait.WaitForInput(start + 40ms, false);
   EXPECT_GE(clock_.Now() - start, 40ms);
+}
+
+TEST_F(PollWaitTest, AKeyboardThatHungUpIsNotWatchedAgain) {
+  close(keyboard_.fds[1]);
+  keyboard_.fds[1] = -1;
+  EXPECT_LT(Elapsed(5000ms, false), 1000ms);  // the hang-up itself still wakes the wait once
+  EXPECT_GE(Elapsed(40ms, false), 40ms);
 }
 
 }  // namespace
