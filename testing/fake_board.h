@@ -36,6 +36,7 @@ class FakeBoard {
   Door& door() { return *door_; }
   // For fault injection into the door's file operations.
   PosixFileSystem& files() { return *files_; }
+  FakeWait& wait() { return *wait_; }
 
   // Files in the board's folder.
   std::string Path(const std::string& name) const;

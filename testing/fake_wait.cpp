@@ -18,6 +18,7 @@ void TakeEarlier(std::optional<Millis>& next, std::optional<Millis> candidate) {
 
 void FakeWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
   if (++waits_ > kMaxWaits) throw WaitForever{};
+  if (observer_) observer_();
   if (keyboard_.HasDueKey()) return;
   if (watchSerial && serial_.HasDueInput()) return;
 

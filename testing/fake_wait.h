@@ -1,6 +1,8 @@
 // The wait for input on simulated time: jumps to the next scripted input or the deadline.
 #pragma once
 
+#include <functional>
+
 #include "runtime/clock.h"
 #include "runtime/input_wait.h"
 #include "testing/fake_keyboard.h"
@@ -19,12 +21,16 @@ class FakeWait : public InputWait {
   void WaitForInput(std::optional<Millis> deadline, bool watchSerial) override;
 
   int WaitCount() const { return waits_; }
+  // Called at the start of every wait, so that a test can look at the screens while the
+  // door waits.
+  void SetObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
  private:
   ManualClock& clock_;
   FakeKeyboard& keyboard_;
   FakeSerialLine& serial_;
   int waits_ = 0;
+  std::function<void()> observer_;
 };
 
 }  // namespace quarrigan

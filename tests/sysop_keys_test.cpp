@@ -1,0 +1,109 @@
+// The sysop's keys during whole visits: chat, the user record and sending the caller back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "runtime/keys.h"
+#include "testing/ansi.h"
+#include "testing/fake_board.h"
+
+namespace quarrigan {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kF2 = ExtendedKey(kScanF2);
+const std::string kF7 = ExtendedKey(kScanF7);
+const std::string kF10 = ExtendedKey(kScanF10);
+
+TEST(SysopChat, BothSidesTypeInTheirColoursAndTheTimerStands) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->keyboard.PressAt(1s, kF7);
+  board->caller.TypeAt(2s, "hi\x1b\bx\r");
+  board->keyboard.TypeAt(150s, "yo\r");
+  board->keyboard.PressAt(150s, "\x1b");
+  board->keyboard.PressAt(151s, kF10);
+  EXPECT_EQ(board->Run(), 0);
+  const std::string& received = board->caller.Received();
+  const std::string chat =
+      "\r\n\r\n" + ansi::kGreen + "Sysop CHAT active...\r\n\r\n" + ansi::kRed + "h" + ansi::kRed +
+      "i" + ansi::kRed + "\x1b" + "\b \b" + ansi::kRed + "x" + ansi::kRed + "\r\n" + ansi::kBlue +
+      "y" + ansi::kBlue + "o" + ansi::kBlue + "\r\n" + "\r\n" + ansi::kGreen +
+      "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n\r\n";
+  EXPECT_THAT(received, HasSubstr(chat));
+  // No minute passed while the chat had the timer suspended.
+  EXPECT_EQ(board->door().minutesLeft, 43);
+  EXPECT_THAT(board->ScreenText(), HasSubstr("Sysop, press ESC to exit."));
+  EXPECT_THAT(received, Not(HasSubstr("Sysop, press ESC")));
+}
+
+TEST(SysopChat, DoesNothingInLocalMode) {
+  auto board = FakeBoard::CommandLineLocal();
+  board->keyboard.PressAt(1s, kF7);
+  board->keyboard.PressAt(2s, kF10);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->ScreenText(), Not(HasSubstr("CHAT")));
+}
+
+TEST(SysopChat, CarrierLossEndsTheChatAndTheVisit) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->keyboard.PressAt(1s, kF7);
+  board->caller.DropCarrierAt(5s);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->door().exitReason, 8);
+  EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Carrier Dropped\"");
+}
+
+TEST(UserRecord, ShowsTheRecordLocallyAndMasksThePassword) {
+  auto board = FakeBoard::RemoteCaller("john doe", "COLOR");
+  board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 100"}});
+  board->keyboard.PressAt(1s, kF2);
+  board->keyboard.PressAt(2s, kF10);  // F10 works while the record waits for its key
+  std::string screen;
+  board->wait().SetObserver([&] {
+    if (screen.empty() && board->clock.Now() >= 1s) screen = board->ScreenText();
+  });
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->door().exitReason, 10);
+  EXPECT_THAT(board->caller.Received(),
+              HasSubstr("\n\nPlease wait while Sam views your user record.\r\n" + ansi::kClear));
+  EXPECT_THAT(screen, HasSubstr("\nDisplaying user status for John Doe\n\n"
+                                "   Security Level      : 10\n"
+                                "   Location            : Springfield\n"
+                                "   Time Door Entered   : 14:29\n"
+                                "   Users Password      : ******\n"
+                                "   Date of Birth       : 01-02-1970\n"
+                                "   Phone Number        : 555-0100\n"
+                                "   Total Uploads       : 3\n"
+                                "   Total Downloads     : 7\n"
+                                "   Total Times On      : 42\n"
+                                "   Last called on      : 12-21-2026\n\n"
+                                "[Press any Key]"));
+  EXPECT_THAT(screen, Not(HasSubstr("SECRET")));
+}
+
+TEST(UserRecord, AKeyResumesAndTheCallersTypingWaits) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->keyboard.PressAt(1s, kF2);
+  board->caller.TypeAt(2s, "\r");  // the title's Enter, typed while the sysop looks
+  board->keyboard.TypeAt(3s, "q");
+  board->keyboard.PressAt(4s, kF10);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->caller.Received(),
+              HasSubstr("\aSysop is finished.  The Quarrigan will now resume.\r\r\n"));
+  // The Enter reached the title prompt after the record: the champion screen followed.
+  EXPECT_THAT(board->caller.Received(), HasSubstr("Your name was not found"));
+}
+
+TEST(UserRecord, LocalModeShowsEmptyValuesAndResumesLocally) {
+  auto board = FakeBoard::CommandLineLocal();
+  board->keyboard.PressAt(1s, kF2);
+  board->keyboard.TypeAt(2s, " ");
+  board->keyboard.PressAt(3s, kF10);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->ScreenText(), HasSubstr("Quarrigan has sucessfully resumed."));
+  EXPECT_EQ(board->caller.Received(), "");
+}
+
+}  // namespace
+}  // namespace quarrigan
