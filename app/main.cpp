@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
   TerminalRenderer renderer(screen, STDOUT_FILENO);
   if (localConsole && !options.commandLine.empty()) renderer.Start();
   PosixFileSystem files(".");
-  PollWait wait(clock, keyboard.Descriptor(), *callerLine, [&renderer] { renderer.Flush(); });
+  PollWait wait(
+      clock, [&keyboard] { return keyboard.Descriptor(); }, *callerLine,
+      [&renderer] { renderer.Flush(); });
   Platform platform{screen, keyboard, *callerLine, clock, files, wait};
 
   Door door(platform);
