@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 #include "runtime/posix/hangup_signal.h"
+#include "runtime/posix/terminal_restore.h"
 
 namespace quarrigan {
 namespace {
@@ -35,6 +37,23 @@ int StatusFlags(int fd) {
   return flags;
 }
 
+// A board that hands over a terminal (a pty) may leave it cooked: the caller's keys would
+// then come a line at a time and be echoed twice. The settings come back on every way out.
+int EnterRawMode(int fd) {
+  termios saved{};
+  if (!isatty(fd) || tcgetattr(fd, &saved) != 0) return -1;
+  termios raw = saved;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  const int slot = RegisterTerminalSettings(fd, saved);
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    RunTerminalRestore(slot);
+    return -1;
+  }
+  return slot;
+}
+
 }  // namespace
 
 StreamSerialLine::StreamSerialLine(int readFd, int writeFd, StreamOptions options,
@@ -54,6 +73,7 @@ void StreamSerialLine::Open(const std::string&) {
     throw RuntimeFailure{kErrorDeviceIo};
   }
   writeIsSocket_ = IsSocket(writeFd_);
+  rawModeSlot_ = EnterRawMode(readFd_);
   open_ = true;
   peerGone_ = false;
   telnet_ = TelnetFilter{};
@@ -152,6 +172,8 @@ std::uint8_t StreamSerialLine::ModemStatus() {
 
 void StreamSerialLine::Close() {
   if (!open_) return;
+  if (rawModeSlot_ >= 0) RunTerminalRestore(rawModeSlot_);
+  rawModeSlot_ = -1;
   fcntl(writeFd_, F_SETFL, writeFlags_);
   fcntl(readFd_, F_SETFL, readFlags_);
   open_ = false;

@@ -65,6 +65,7 @@ class StreamSerialLine : public SerialLine {
   bool peerGone_ = false;
   bool writeIsSocket_ = false;
   int readFlags_ = 0;
+  int rawModeSlot_ = -1;  // the terminal settings to put back, when the caller is on a tty
   int writeFlags_ = 0;
   std::uint8_t control_ = kDataTerminalReady | kRequestToSend;
   TelnetFilter telnet_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/posix/test_pty.h"
 
 namespace quarrigan {
 namespace {
@@ -220,6 +222,36 @@ TEST(StreamSerialLineOpen, DescriptorThatIsNotThereIsAComPortError) {
     EXPECT_EQ(failure.number, kErrorDeviceIo);
   }
   EXPECT_FALSE(line.IsOpen());
+}
+
+}  // namespace
+}  // namespace quarrigan
+
+namespace quarrigan {
+namespace {
+
+TEST(StreamSerialLineTerminal, CookedTerminalIsRawWhileOpenAndCookedAgainAfter) {
+  TestPty pty;
+  ASSERT_TRUE(pty.Ok());
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+
+  StreamSerialLine line(pty.Slave(), pty.Slave());
+  line.Open("COM1:");
+  termios during{};
+  tcgetattr(pty.Slave(), &during);
+  EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
+  pty.Type("x");  // no line end: a raw terminal passes it at once
+  for (int i = 0; i < 100 && line.WaitingCount() == 0; ++i) usleep(1000);
+  ASSERT_EQ(line.WaitingCount(), 1);
+  EXPECT_EQ(line.ReadOne(), 'x');
+  EXPECT_EQ(pty.Shown(), "");  // and does not echo it
+
+  line.Close();
+  termios after{};
+  tcgetattr(pty.Slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
 }  // namespace
