@@ -28,8 +28,8 @@ using namespace quarrigan;
 std::unique_ptr<SerialLine> MakeCallerLine(const LaunchOptions& options) {
   const StreamOptions streamOptions{options.telnet, options.utf8};
   if (options.socketDescriptor) {
-    return std::make_unique<StreamSerialLine>(*options.socketDescriptor,
-                                              *options.socketDescriptor, streamOptions);
+    return std::make_unique<StreamSerialLine>(*options.socketDescriptor, *options.socketDescriptor,
+                                              streamOptions);
   }
   if (options.standardStreams) {
     return std::make_unique<StreamSerialLine>(STDIN_FILENO, STDOUT_FILENO, streamOptions);
@@ -46,7 +46,8 @@ void PrintConsoleText(const Screen& screen) {
     if (!screen.TrimmedRowText(row).empty() || row <= screen.CursorRow()) lastRow = row;
   }
   std::string text;
-  for (int row = 1; row < lastRow; ++row) text += Cp437TextToUtf8(screen.TrimmedRowText(row)) + "\n";
+  for (int row = 1; row < lastRow; ++row)
+    text += Cp437TextToUtf8(screen.TrimmedRowText(row)) + "\n";
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
   SystemClock clock;
   Screen screen;
   std::unique_ptr<SerialLine> callerLine = MakeCallerLine(options);
-  PosixKeyboard keyboard(STDIN_FILENO, localConsole ? KeyboardMode::kWhenTty : KeyboardMode::kNever);
+  PosixKeyboard keyboard(STDIN_FILENO,
+                         localConsole ? KeyboardMode::kWhenTty : KeyboardMode::kNever);
   TerminalRenderer renderer(screen, STDOUT_FILENO);
   if (localConsole && !options.commandLine.empty()) renderer.Start();
   PosixFileSystem files(".");

@@ -48,10 +48,9 @@ std::string CleanCallerName(std::string_view name) {
 void ReadDoorConfig(Door& d) {
   TextReader reader(d.platform.files.ReadFile(kConfigFileName));
   DoorConfig& config = d.config;
-  for (std::string* field :
-       {&config.bbsName, &config.sysopFirstName, &config.sysopLastName, &config.doorInfoPath,
-        &config.ansiBulletinPath, &config.plainBulletinPath, &config.lockedSpeed,
-        &config.logSwitch}) {
+  for (std::string* field : {&config.bbsName, &config.sysopFirstName, &config.sysopLastName,
+                             &config.doorInfoPath, &config.ansiBulletinPath,
+                             &config.plainBulletinPath, &config.lockedSpeed, &config.logSwitch}) {
     *field = reader.ReadLine();
   }
   d.bbsName = config.bbsName;
@@ -113,8 +112,7 @@ void OpenSerialLine(Door& d) {
 }
 
 void ComputeMinutesLeft(Door& d) {
-  d.minutesLeft =
-      ClampToInt16(RoundHalfEven(TextNumber(d.callerInfo.Line(kMinutesLine)) - 2));
+  d.minutesLeft = ClampToInt16(RoundHalfEven(TextNumber(d.callerInfo.Line(kMinutesLine)) - 2));
 }
 
 }  // namespace quarrigan

@@ -38,9 +38,9 @@ void OnRuntimeError(Door& d, int number) {
   NewLine(d);
 
   const Clock& clock = d.platform.clock;
-  d.platform.files.AppendFile(kErrorLogName, d.titleText + " ERROR" + NumberItem(number) +
-                                                 "on " + clock.DateText() + " at " +
-                                                 clock.TimeText() + "\r\n");
+  d.platform.files.AppendFile(kErrorLogName, d.titleText + " ERROR" + NumberItem(number) + "on " +
+                                                 clock.DateText() + " at " + clock.TimeText() +
+                                                 "\r\n");
   d.exitReason = 0;
   throw DoorExit{};
 }

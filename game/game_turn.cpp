@@ -129,6 +129,13 @@ void Reveal(Door& d, Turn& turn) {
   NewLine(d);
 }
 
+void ShowWin(Door& d, std::int32_t amount) {
+  PrintCyan(d, "You win ==> ");
+  PrintWhite(d, DollarsOf(amount));
+  PrintCyan(d, " !!!");
+  NewLine(d);
+}
+
 [[noreturn]] void GameComplete(Door& d) {
   PrintMagenta(d, "Game Complete...");
   NewLine(d);
@@ -167,10 +174,7 @@ void Reveal(Door& d, Turn& turn) {
   Reveal(d, turn);
   if (turn.won) {
     d.money = SaturatingAdd(d.money, d.money);
-    PrintCyan(d, "You win ==> ");
-    PrintWhite(d, DollarsOf(d.money));
-    PrintCyan(d, " !!!");
-    NewLine(d);
+    ShowWin(d, d.money);
   } else {
     d.money = 0;
     PrintCyan(d, "You lose everything!");
@@ -270,10 +274,7 @@ void PlayGame(Door& d) {
     Reveal(d, turn);
     if (turn.won) {
       d.money = SaturatingAdd(d.money, turn.wager);
-      PrintCyan(d, "You win ==> ");
-      PrintWhite(d, DollarsOf(turn.wager));
-      PrintCyan(d, " !!!");
-      NewLine(d);
+      ShowWin(d, turn.wager);
     } else {
       d.money -= turn.wager;
       PrintCyan(d, "You Lose ==> ");

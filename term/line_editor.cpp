@@ -33,8 +33,7 @@ std::string NextKey(Terminal& t) {
   }
   CheckCarrier(t);
   std::string key = t.events.TakeKey();
-  if (key.empty() && t.localMode == 0 && t.serialOpen &&
-      t.platform.serial.WaitingCount() > 0) {
+  if (key.empty() && t.localMode == 0 && t.serialOpen && t.platform.serial.WaitingCount() > 0) {
     key.assign(1, t.platform.serial.ReadOne());
   }
   return key;

@@ -63,8 +63,8 @@ TEST(ReadLine, StackedAnswersAreTypedIntoTheFollowingCalls) {
   struct Case {
     std::string typed, answer, queued;
   };
-  for (const Case& c : std::vector<Case>{{";\r", "", "\r"}, {"A;\r", "A", "\r"},
-                                         {";;\r", "", "\r\r"}}) {
+  for (const Case& c :
+       std::vector<Case>{{";\r", "", "\r"}, {"A;\r", "A", "\r"}, {";;\r", "", "\r\r"}}) {
     TerminalRig stacked;
     stacked.caller.TypeAt(0ms, c.typed);
     ReadLine(stacked.t);
@@ -100,9 +100,10 @@ TEST(ReadLine, ThreeMinuteTicksWithoutALineEndTheVisit) {
   EXPECT_EQ(rig.t.exitReason, 7);
   EXPECT_EQ(rig.clock.Now(), 180s);
   // The pending echo repeats the last key once before the message.
-  EXPECT_THAT(rig.caller.Received(),
-              EndsWith("12" "2\r\n" + ansi::kWhite + "No input in " + ansi::kRed + "3" +
-                       ansi::kWhite + " minutes! \r\n"));
+  EXPECT_THAT(rig.caller.Received(), EndsWith("12"
+                                              "2\r\n" +
+                                              ansi::kWhite + "No input in " + ansi::kRed + "3" +
+                                              ansi::kWhite + " minutes! \r\n"));
 }
 
 TEST(ReadLine, CarrierLostWhileTyping) {

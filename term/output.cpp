@@ -72,9 +72,7 @@ void PrintBlue(Terminal& t, std::string_view text) { PrintTextInColor(t, text, P
 void PrintGreen(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintGreen); }
 void PrintCyan(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintCyan); }
 void PrintRed(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintRed); }
-void PrintMagenta(Terminal& t, std::string_view text) {
-  PrintTextInColor(t, text, PrintMagenta);
-}
+void PrintMagenta(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintMagenta); }
 void PrintYellow(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintYellow); }
 void PrintWhite(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintWhite); }
 

@@ -21,8 +21,7 @@ constexpr int kStatusForeground = 15;
 constexpr int kStatusBackground = 1;
 
 void Warn(Terminal& t) {
-  const std::string warning =
-      "** You have" + NumberText(t.lastWarning) + " minutes remaining! **";
+  const std::string warning = "** You have" + NumberText(t.lastWarning) + " minutes remaining! **";
   Screen& screen = t.platform.screen;
   screen.WriteLine("");
   screen.WriteLine(warning);

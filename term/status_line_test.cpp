@@ -76,11 +76,11 @@ TEST(MinuteTick, WarnsAtThreeTwoAndOneThenEndsTheVisit) {
   }
   EXPECT_EQ(rig.t.exitReason, 9);
   // The first warning comes while "ab" is typed: the pending echo repeats the b.
-  EXPECT_EQ(rig.caller.Received(),
-            start + "ab" + "b" + "** You have 3 minutes remaining! **\n\a\r\n" + "\r\n" +
-                "\r\n** You have 2 minutes remaining! **\n\a\r\n" +
-                "\r\n** You have 1 minutes remaining! **\n\a\r\n" + ansi::kRed +
-                "Time Limit has been Exceeded!\r");
+  EXPECT_EQ(rig.caller.Received(), start + "ab" + "b" +
+                                       "** You have 3 minutes remaining! **\n\a\r\n" + "\r\n" +
+                                       "\r\n** You have 2 minutes remaining! **\n\a\r\n" +
+                                       "\r\n** You have 1 minutes remaining! **\n\a\r\n" +
+                                       ansi::kRed + "Time Limit has been Exceeded!\r");
   EXPECT_THAT(ScreenText(rig.screen), HasSubstr("** You have 1 minutes remaining! **\n"));
   EXPECT_THAT(ScreenText(rig.screen), HasSubstr("Time Limit has been Exceeded!"));
 }

@@ -88,8 +88,8 @@ void SysopChat(Terminal& t) {
 
 void ShowUserRecord(Terminal& t, const UserRecord& record) {
   if (t.localMode != 1) {
-    WriteSerial(t, "\n\nPlease wait while " + record.sysopFirstName +
-                       " views your user record.\r\n");
+    WriteSerial(t,
+                "\n\nPlease wait while " + record.sysopFirstName + " views your user record.\r\n");
   }
   SendClear(t);
   Screen& screen = t.platform.screen;

@@ -31,12 +31,12 @@ FakeBoard::FakeBoard()
     : folder_(MakeFolder()),
       files_(std::make_unique<PosixFileSystem>(folder_)),
       wait_(std::make_unique<FakeWait>(clock, keyboard, caller)),
-      platform_(std::make_unique<Platform>(
-          Platform{screen, keyboard, caller, clock, *files_, *wait_})),
+      platform_(
+          std::make_unique<Platform>(Platform{screen, keyboard, caller, clock, *files_, *wait_})),
       doorInfo_(36),
       config_(9) {
-  config_ = {"",           "Quarrigan BBS", "Sam",       "Sysop", "CALLINFO.BBS",
-             "TOP10.ANS", "TOP10.TXT",     "NO",        "LOG"};
+  config_ = {"",          "Quarrigan BBS", "Sam", "Sysop", "CALLINFO.BBS",
+             "TOP10.ANS", "TOP10.TXT",     "NO",  "LOG"};
   doorInfo_[1] = "JOHN DOE";
   doorInfo_[2] = "0";
   doorInfo_[3] = "Springfield";
@@ -101,9 +101,7 @@ bool FakeBoard::Exists(const std::string& name) const {
   return std::filesystem::exists(Path(name));
 }
 
-void FakeBoard::RemoveFile(const std::string& name) const {
-  std::filesystem::remove(Path(name));
-}
+void FakeBoard::RemoveFile(const std::string& name) const { std::filesystem::remove(Path(name)); }
 
 std::vector<std::string> FakeBoard::Lines(const std::string& name) const {
   std::vector<std::string> lines;

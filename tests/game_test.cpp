@@ -98,9 +98,9 @@ TEST(Game, BankruptPlayerIsRestoredAndKeepsTheTablesSpelling) {
   board->caller.TypeAt(0ms, "\r\r\r\r4\r");
   EXPECT_EQ(board->Run(), 0);
   const std::string& received = board->caller.Received();
-  EXPECT_THAT(received, HasSubstr(ansi::kCyan + "Last time on you went" + ansi::kRed +
-                                  " Bankrupt!\r\n\r\n" + ansi::kCyan +
-                                  "You now have $100 dollars.\r\n"));
+  EXPECT_THAT(received,
+              HasSubstr(ansi::kCyan + "Last time on you went" + ansi::kRed + " Bankrupt!\r\n\r\n" +
+                        ansi::kCyan + "You now have $100 dollars.\r\n"));
   EXPECT_THAT(received, HasSubstr(ansi::kYellow + "   Jane Roe\r\n" + ansi::kCyan +
                                   "   Account = " + ansi::kGreen + "$100\r\n" + ansi::kCyan +
                                   "   Last played " + ansi::kGreen + "12-20-2026\r\n"));
@@ -163,9 +163,8 @@ TEST(Game, ChampionScreenAndTheSameMonthOfAnotherYear) {
   EXPECT_EQ(board->Run(), 0);
   // A year-old table is an old table: John is a new player in the new one.
   EXPECT_THAT(board->caller.Received(), HasSubstr("Your name was not found"));
-  EXPECT_THAT(board->caller.Received(),
-              HasSubstr(ansi::kGreen + "   John Doe " + ansi::kCyan + "with " + ansi::kGreen +
-                        "$300\r\n"));
+  EXPECT_THAT(board->caller.Received(), HasSubstr(ansi::kGreen + "   John Doe " + ansi::kCyan +
+                                                  "with " + ansi::kGreen + "$300\r\n"));
   EXPECT_EQ(board->ReadFile(kScoreFileName),
             Record("John Doe", kToday, " 300") + Record("John Doe", kToday, " 100"));
 }
@@ -184,8 +183,8 @@ TEST(Game, QuittingAtTurnTwelveSavesTheAccountAndLogsTheTurn) {
 TEST(Game, LeavingForTheMenuAndResumingAtTheNextTurn) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   CoinPredictor coins(kSeed);
-  std::string typed = kNewPlayerToFirstTurn + Turns(coins, 4, "10", false) +
-                      Turns(coins, 1, "10", false, "n") + "1\r\r" + "0\rs\r";
+  std::string typed = kNewPlayerToFirstTurn + Turns(coins, 4, "10", false);
+  typed += Turns(coins, 1, "10", false, "n") + "1\r\r" + "0\rs\r";
   board->caller.TypeAt(0ms, typed);
   EXPECT_EQ(board->Run(), 0);
   const std::string& received = board->caller.Received();
@@ -200,13 +199,12 @@ TEST(Game, DoubleOrNothingOfferNeedsAProfitOfOneHundred) {
        std::vector<std::pair<std::string, bool>>{{"100", true}, {"99", false}}) {
     auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
     CoinPredictor coins(kSeed);
-    std::string typed = kNewPlayerToFirstTurn + Turns(coins, 1, firstWager, true) +
-                        Turns(coins, 14, "0", true) + "n\r" + "n\r";
+    std::string typed = kNewPlayerToFirstTurn + Turns(coins, 1, firstWager, true);
+    typed += Turns(coins, 14, "0", true) + "n\r" + "n\r";
     board->caller.TypeAt(0ms, typed);
     EXPECT_EQ(board->Run(), 0);
     const std::string& received = board->caller.Received();
-    EXPECT_EQ(received.find("How about Double or Nothing for your whole wad?") !=
-                  std::string::npos,
+    EXPECT_EQ(received.find("How about Double or Nothing for your whole wad?") != std::string::npos,
               offered)
         << firstWager;
     EXPECT_THAT(received, HasSubstr("Game Complete..."));
@@ -218,8 +216,8 @@ TEST(Game, DoubleOrNothingWonAndLost) {
   for (bool win : {true, false}) {
     auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
     CoinPredictor coins(kSeed);
-    std::string typed =
-        kNewPlayerToFirstTurn + Turns(coins, 1, "100", true) + Turns(coins, 14, "0", true);
+    std::string typed = kNewPlayerToFirstTurn + Turns(coins, 1, "100", true);
+    typed += Turns(coins, 14, "0", true);
     CoinPredictor::Turn last = coins.NextTurn();
     typed += "\r" + (win ? last.winningCall() : last.losingCall()) + "\rn\r";
     board->caller.TypeAt(0ms, typed);
@@ -287,8 +285,9 @@ TEST(Game, WagersAboveTheAccountAndTheAccountAtZero) {
   CoinPredictor coins(kSeed);
   board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 1, "100", false) + "0\r");
   EXPECT_EQ(board->Run(), 0);
-  EXPECT_THAT(board->caller.Received(),
-              HasSubstr("\r\nYou are Bankrupt !!!\r\n\r\n=======================================\r\n"));
+  EXPECT_THAT(
+      board->caller.Received(),
+      HasSubstr("\r\nYou are Bankrupt !!!\r\n\r\n=======================================\r\n"));
   EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Bankrupt\"");
   EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 0"));
 }
@@ -318,10 +317,11 @@ TEST(Game, EvenCalledWithDifferentCoinsHasOneMoreEmptyLine) {
   }
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   CoinPredictor replay(kSeed);
-  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(replay, turnsBefore, "0", true) +
-                                "1\re\rs\r" + "s\r");
+  board->caller.TypeAt(
+      0ms, kNewPlayerToFirstTurn + Turns(replay, turnsBefore, "0", true) + "1\re\rs\r" + "s\r");
   board->Run();
-  EXPECT_THAT(board->caller.Received(), HasSubstr("The toss is ODD!\r\n\r\n\r\nYou Lose ==> $1\r\n"));
+  EXPECT_THAT(board->caller.Received(),
+              HasSubstr("The toss is ODD!\r\n\r\n\r\nYou Lose ==> $1\r\n"));
 }
 
 TEST(Game, ListingOfTwentyTwoPlayersOverTwoPages) {
@@ -336,7 +336,8 @@ TEST(Game, ListingOfTwentyTwoPlayersOverTwoPages) {
   EXPECT_EQ(board->Run(), 0);
   const std::string& received = board->caller.Received();
   const std::string head =
-      "\r\n                          Quarrigan\r\n                       =======================\r\n"
+      "\r\n                          Quarrigan\r\n                       "
+      "=======================\r\n"
       "        Name                    Score          Last Played\r\n";
   EXPECT_THAT(received, HasSubstr(head + " 1. Player 22                    $22,000        "
                                          "12-20-2026\r\n"));
@@ -377,6 +378,34 @@ TEST(Game, DoubleQuoteInTheCallersNameBecomesAnApostrophe) {
   EXPECT_EQ(board->Run(), 0);
   EXPECT_EQ(board->ReadFile(kScoreFileName),
             Record("", "12-01-2026", "") + Record("Bob 'Ace' Smith", kToday, " 100"));
+}
+
+}  // namespace
+}  // namespace quarrigan
+
+namespace quarrigan {
+namespace {
+
+TEST(GameMoney, StoredAmountsAreClampedAndWinsSaturate) {
+  // Beyond the 32-bit range when loaded, then a win on top of the largest account.
+  auto rich = FakeBoard::RemoteCaller("John Doe", "MONO");
+  rich->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 99999999999"}});
+  CoinPredictor coins(kSeed);
+  rich->caller.TypeAt(0ms, kReturningPlayerToFirstTurn + Turns(coins, 1, "100", true, "n") + "4\r");
+  EXPECT_EQ(rich->Run(), 0);
+  EXPECT_EQ(rich->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 2147483647"));
+
+  // Double or nothing won on an account that doubling would take past the range.
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 2147483000"}});
+  CoinPredictor replay(kSeed);
+  std::string typed = kReturningPlayerToFirstTurn + Turns(replay, 1, "100", true);
+  typed += Turns(replay, 14, "0", true);
+  typed += "\r" + replay.NextTurn().winningCall() + "\rn\r";
+  board->caller.TypeAt(0ms, typed);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->door().exitReason, 6);
+  EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 2147483647"));
 }
 
 }  // namespace

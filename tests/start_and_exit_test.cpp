@@ -1,7 +1,8 @@
 // Whole visits through start-up, the exit path and the error trap.
 #include <gmock/gmock.h>
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "runtime/keys.h"
 #include "testing/ansi.h"
@@ -35,9 +36,8 @@ TEST(StartUp, RemoteCallOpensTheLineClearsTheCallerAndLogsIn) {
   board->keyboard.PressAt(1s, kF10);
   EXPECT_EQ(board->Run(), 0);
   EXPECT_THAT(board->caller.OpenedWith(), ElementsAre("COM1:2400,N,8,1,CS,DS,CD"));
-  EXPECT_THAT(board->caller.Received(),
-              StartsWith(ansi::kClear + ansi::kYellow + "\r\n" + ansi::kClear + "\r\n" +
-                         ansi::kBlue));
+  EXPECT_THAT(board->caller.Received(), StartsWith(ansi::kClear + ansi::kYellow + "\r\n" +
+                                                   ansi::kClear + "\r\n" + ansi::kBlue));
   EXPECT_THAT(board->LogLines(), ElementsAre("\"IN: John Doe 14:30 12-22-2026 2400 COLOR\"",
                                              "\"OUT: 14:30 Forced Off By Sysop\""));
   EXPECT_EQ(board->door().exitReason, 10);
@@ -50,13 +50,12 @@ TEST(StartUp, F10DuringStartUpEndsBeforeTheScoresAreLoaded) {
   board->keyboard.PressAt(0ms, kF10);
   EXPECT_EQ(board->Run(), 0);
   // Armed before the status line is drawn: the caller gets the return request and goodbye.
-  const std::string goodbye = ansi::kCyan + "Closing the " + ansi::kRed + "WILDCAT!" +
-                              ansi::kCyan + " Door and Returning to " + ansi::kWhite +
-                              "Quarrigan BBS\r\n" + ansi::kMagenta + "Please Wait...\r\n" +
-                              ansi::kYellow + "\r\n";
+  const std::string goodbye = ansi::kCyan + "Closing the " + ansi::kRed + "WILDCAT!" + ansi::kCyan +
+                              " Door and Returning to " + ansi::kWhite + "Quarrigan BBS\r\n" +
+                              ansi::kMagenta + "Please Wait...\r\n" + ansi::kYellow + "\r\n";
   EXPECT_EQ(board->caller.Received(),
-            "\r\n\r\n" + ansi::kRed + "Sysop has requested that you return to " +
-                ansi::kYellow + "Quarrigan BBS\r\n\r\n\r\n" + goodbye + "\r\n" + goodbye);
+            "\r\n\r\n" + ansi::kRed + "Sysop has requested that you return to " + ansi::kYellow +
+                "Quarrigan BBS\r\n\r\n\r\n" + goodbye + "\r\n" + goodbye);
   EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 Forced Off By Sysop\""));
   EXPECT_EQ(board->ReadFile(kScoreFileName), "\"\",\"12-01-2026\",\"\"\r\n");
 }
@@ -194,8 +193,10 @@ TEST(StartUp, BadDoorInfoFilesDoNotDisturbTheVisit) {
 
 TEST(StartUp, MinutesBeyondSixteenBitsAreClamped) {
   for (const auto& [line, minutes] :
-       std::vector<std::pair<std::string, int>>{{"99999999", 32767}, {"-99999999", -32768},
-                                                {"45", 43}, {std::string(400, '9'), 32767}}) {
+       std::vector<std::pair<std::string, int>>{{"99999999", 32767},
+                                                {"-99999999", -32768},
+                                                {"45", 43},
+                                                {std::string(400, '9'), 32767}}) {
     auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
     board->SetDoorInfoLine(5, line);
     board->keyboard.PressAt(0ms, kF10);
@@ -225,9 +226,8 @@ TEST(StartUp, LogSwitchIsReadInAnyCase) {
     board->caller.TypeAt(0ms, "\r");
     board->keyboard.PressAt(1s, kF10);
     board->Run();
-    EXPECT_THAT(board->LogLines(),
-                ElementsAre("\"IN: John Doe 14:30 12-22-2026 2400 COLOR\"",
-                            "\"OUT: 14:30 Forced Off By Sysop\""));
+    EXPECT_THAT(board->LogLines(), ElementsAre("\"IN: John Doe 14:30 12-22-2026 2400 COLOR\"",
+                                               "\"OUT: 14:30 Forced Off By Sysop\""));
   }
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
   board->SetConfigLine(8, "");

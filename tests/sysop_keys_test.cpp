@@ -25,11 +25,11 @@ TEST(SysopChat, BothSidesTypeInTheirColoursAndTheTimerStands) {
   board->keyboard.PressAt(151s, kF10);
   EXPECT_EQ(board->Run(), 0);
   const std::string& received = board->caller.Received();
-  const std::string chat =
-      "\r\n\r\n" + ansi::kGreen + "Sysop CHAT active...\r\n\r\n" + ansi::kRed + "h" + ansi::kRed +
-      "i" + ansi::kRed + "\x1b" + "\b \b" + ansi::kRed + "x" + ansi::kRed + "\r\n" + ansi::kBlue +
-      "y" + ansi::kBlue + "o" + ansi::kBlue + "\r\n" + "\r\n" + ansi::kGreen +
-      "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n\r\n";
+  const std::string chat = "\r\n\r\n" + ansi::kGreen + "Sysop CHAT active...\r\n\r\n" + ansi::kRed +
+                           "h" + ansi::kRed + "i" + ansi::kRed + "\x1b" + "\b \b" + ansi::kRed +
+                           "x" + ansi::kRed + "\r\n" + ansi::kBlue + "y" + ansi::kBlue + "o" +
+                           ansi::kBlue + "\r\n" + "\r\n" + ansi::kGreen +
+                           "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n\r\n";
   EXPECT_THAT(received, HasSubstr(chat));
   // No minute passed while the chat had the timer suspended.
   EXPECT_EQ(board->door().minutesLeft, 43);
