@@ -26,7 +26,9 @@ struct Slot {
 
 constexpr int kSlotCount = 8;
 constexpr int kSignalWriteStallMillis = 500;
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Signals that end the program without its own cleanup; SIGINT and SIGQUIT can only come from
+// outside, since raw mode turns the keys that send them off.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGQUIT};
 
 std::array<Slot, kSlotCount> slots;
 bool hooksInstalled = false;
