@@ -48,6 +48,8 @@ bool FakeSerialLine::Carrier() {
 }
 
 std::uint8_t FakeSerialLine::ModemStatus() {
+  ++statusReads_;
+  if (carrier_ && dropAtStatusRead_ && statusReads_ >= *dropAtStatusRead_) DropCarrier();
   const std::uint8_t lines = kDataSetReady | kClearToSend;
   return Carrier() ? static_cast<std::uint8_t>(lines | kCarrierDetect) : lines;
 }

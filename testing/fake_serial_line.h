@@ -25,6 +25,8 @@ class FakeSerialLine : public SerialLine {
   void DropCarrierAt(Millis at) { dropAt_ = at; }
   void DropCarrierAfterBytes(std::size_t count) { dropAfterBytes_ = count; }
   void DropCarrierWhenSent(std::string text) { dropWhenSent_ = std::move(text); }
+  // The carrier is gone from the given read of the modem status on (counted from 1).
+  void DropCarrierAtStatusRead(int read) { dropAtStatusRead_ = read; }
   // Failures.
   void FailOpenWith(int errorNumber) { openFailure_ = errorNumber; }
   void FailWritesWith(int errorNumber) { writeFailure_ = errorNumber; }
@@ -64,6 +66,8 @@ class FakeSerialLine : public SerialLine {
   std::optional<Millis> dropAt_;
   std::optional<std::size_t> dropAfterBytes_;
   std::optional<std::string> dropWhenSent_;
+  std::optional<int> dropAtStatusRead_;
+  int statusReads_ = 0;
   std::optional<std::size_t> bytesBeforeDrop_;
   std::optional<int> openFailure_;
   std::optional<int> writeFailure_;

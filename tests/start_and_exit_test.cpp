@@ -101,6 +101,24 @@ TEST(StartUp, CarrierAlreadyGoneAtTheStatusLineSavesNothing) {
   EXPECT_EQ(board->caller.ControlByte() & kDataTerminalReady, kDataTerminalReady);
 }
 
+TEST(StartUp, CarrierGoneAfterTheStatusLineTakesTheFastExit) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  // Three carrier checks while the status line is drawn; the fourth is the start-up test.
+  board->caller.DropCarrierAtStatusRead(4);
+  const std::string scoresBefore = board->ReadFile(kScoreFileName);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->caller.Received(), ansi::kClear + ansi::kYellow + "\r\n");
+  EXPECT_EQ(board->screen.TrimmedRowText(1), "Carrier Dropped !!!");
+  EXPECT_EQ(board->screen.TrimmedRowText(3),
+            "Closing the WILDCAT! Door and Returning to Quarrigan BBS");
+  EXPECT_EQ(board->screen.TrimmedRowText(5), "Using fast exit to save data...");
+  EXPECT_EQ(board->screen.AttributeAt(5, 1), MakeAttribute(13, 0));
+  EXPECT_EQ(board->screen.RowText(25).substr(1, 4), "[F2]");
+  EXPECT_FALSE(board->Exists(kActivityLogName));
+  EXPECT_EQ(board->ReadFile(kScoreFileName), scoresBefore);
+  EXPECT_EQ(board->caller.ControlByte() & kDataTerminalReady, kDataTerminalReady);
+}
+
 TEST(StartUp, MissingConfigurationIsReportedLocallyAndLogged) {
   FakeBoard board;
   board.RemoveFile(kConfigFileName);
