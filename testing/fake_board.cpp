@@ -37,22 +37,13 @@ FakeBoard::FakeBoard()
       config_(9) {
   config_ = {"",          "Quarrigan BBS", "Sam", "Sysop", "CALLINFO.BBS",
              "TOP10.ANS", "TOP10.TXT",     "NO",  "LOG"};
-  doorInfo_[1] = "JOHN DOE";
-  doorInfo_[2] = "0";
-  doorInfo_[3] = "Springfield";
-  doorInfo_[4] = "10";
-  doorInfo_[5] = "45";
-  doorInfo_[6] = "COLOR";
-  doorInfo_[7] = "SECRET";
-  doorInfo_[10] = "14:29";
-  doorInfo_[17] = "555-0100";
-  doorInfo_[18] = "12-21-2026";
-  doorInfo_[22] = "42";
-  doorInfo_[25] = "3";
-  doorInfo_[26] = "7";
-  doorInfo_[27] = "8";
-  doorInfo_[29] = "COM1";
-  doorInfo_[30] = "01-02-1970";
+  const std::pair<int, const char*> sample[] = {
+      {1, "JOHN DOE"},  {2, "0"},           {3, "Springfield"}, {4, "10"},
+      {5, "45"},        {6, "COLOR"},       {7, "SECRET"},      {10, "14:29"},
+      {17, "555-0100"}, {18, "12-21-2026"}, {22, "42"},         {25, "3"},
+      {26, "7"},        {27, "8"},          {29, "COM1"},       {30, "01-02-1970"},
+  };
+  for (const auto& [number, value] : sample) doorInfo_[number] = std::string(value);
   WriteConfig();
   WriteDoorInfo();
   WriteScores({{"", "12-01-2026", ""}});
