@@ -15,6 +15,7 @@ namespace quarrigan {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -406,6 +407,28 @@ TEST(GameMoney, StoredAmountsAreClampedAndWinsSaturate) {
   EXPECT_EQ(board->Run(), 0);
   EXPECT_EQ(board->door().exitReason, 6);
   EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 2147483647"));
+}
+
+}  // namespace
+}  // namespace quarrigan
+
+namespace quarrigan {
+namespace {
+
+TEST(GameHangUp, CarrierLostMidGameSavesTheAccountAsLastSettled) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  CoinPredictor coins(kSeed);
+  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 2, "25", true) + "4");
+  board->caller.DropCarrierAt(30s);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->door().exitReason, 8);
+  // Nothing goes to the caller once the carrier is gone; the exit still saves.
+  EXPECT_THAT(board->caller.Received(), EndsWith(ansi::kWhite + "4"));
+  EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 150"));
+  EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Carrier Dropped\"");
+  EXPECT_THAT(board->ScreenText(), HasSubstr("Carrier Dropped !!!"));
+  EXPECT_THAT(board->ScreenText(), HasSubstr("Updating Records..."));
+  EXPECT_EQ(board->caller.ControlByte() & kDataTerminalReady, kDataTerminalReady);
 }
 
 }  // namespace
