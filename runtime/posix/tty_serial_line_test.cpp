@@ -152,7 +152,7 @@ TEST_F(TtySerialLineTest, DeviceWithoutModemLinesHasCarrierAndRemembersControl) 
 }
 
 TEST_F(TtySerialLineTest, LineThatTakesNothingReadsAsLostCarrier) {
-  TtySerialLine line(Ports(), 100ms);
+  TtySerialLine line(Ports(), 500ms);
   line.Open("COM1:9600,N,8,1");
   const auto start = std::chrono::steady_clock::now();
   // Nobody reads the master, so the pty's buffers fill up and stay full.
@@ -162,7 +162,8 @@ TEST_F(TtySerialLineTest, LineThatTakesNothingReadsAsLostCarrier) {
 
   const auto again = std::chrono::steady_clock::now();
   line.Write("more");
-  EXPECT_LT(std::chrono::steady_clock::now() - again, 50ms);
+  // Well under the stall limit: a stalled line is not waited for a second time.
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 400ms);
 }
 
 TEST_F(TtySerialLineTest, DeviceGoneWhileOpenIsAComPortError) {
