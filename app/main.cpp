@@ -1,6 +1,7 @@
 // The program: wires the real platform around one door and runs the visit.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -41,13 +42,15 @@ std::unique_ptr<SerialLine> MakeCallerLine(const LaunchOptions& options) {
 // Without a terminal to draw on, what the console shows is printed as plain lines at the end,
 // so that a refusal or a failure can still be read.
 void PrintConsoleText(const Screen& screen) {
-  int lastRow = 0;
+  // Every row written, and the empty ones above the cursor.
+  int lastRow = screen.CursorRow() - 1;
   for (int row = 1; row <= Screen::kRows; ++row) {
-    if (!screen.TrimmedRowText(row).empty() || row <= screen.CursorRow()) lastRow = row;
+    if (!screen.TrimmedRowText(row).empty()) lastRow = std::max(lastRow, row);
   }
   std::string text;
-  for (int row = 1; row < lastRow; ++row)
+  for (int row = 1; row <= lastRow; ++row) {
     text += Cp437TextToUtf8(screen.TrimmedRowText(row)) + "\n";
+  }
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -81,11 +84,12 @@ int main(int argc, char** argv) {
   door.commandLine = options.commandLine;
   const int status = RunDoor(door);
 
-  if (renderer.Active()) {
+  const bool drawn = renderer.Active();
+  if (drawn) {
     renderer.Flush();
     renderer.Finish();
-  } else if (localConsole) {
-    PrintConsoleText(screen);
   }
+  // A failure stays readable once the terminal is back to its own screen.
+  if (localConsole && (!drawn || status != 0)) PrintConsoleText(screen);
   return status;
 }
