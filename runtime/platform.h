@@ -2,7 +2,6 @@
 #pragma once
 
 #include "runtime/clock.h"
-#include "runtime/events.h"
 #include "runtime/file_system.h"
 #include "runtime/input_wait.h"
 #include "runtime/keyboard.h"
