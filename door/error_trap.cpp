@@ -1,7 +1,6 @@
 // Error trap and error log.
 #include "door/error_trap.h"
 
-#include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 #include "runtime/text.h"
 #include "term/output.h"
@@ -41,8 +40,7 @@ void OnRuntimeError(Door& d, int number) {
   d.platform.files.AppendFile(kErrorLogName, d.titleText + " ERROR" + NumberItem(number) + "on " +
                                                  clock.DateText() + " at " + clock.TimeText() +
                                                  "\r\n");
-  d.exitReason = 0;
-  throw DoorExit{};
+  EndVisit(d, 0);
 }
 
 }  // namespace quarrigan

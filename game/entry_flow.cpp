@@ -8,7 +8,6 @@
 #include "game/score_file.h"
 #include "reports/instructions.h"
 #include "reports/score_listing.h"
-#include "runtime/endings.h"
 #include "runtime/text.h"
 #include "term/line_editor.h"
 #include "term/output.h"
@@ -62,11 +61,6 @@ void ShowMenuChoice(Door& d, const char* digit, const std::string& label) {
   PrintWhite(d, "] ");
   PrintYellow(d, label);
   NewLine(d);
-}
-
-[[noreturn]] void EndVisit(Door& d, std::int16_t reason) {
-  d.exitReason = reason;
-  throw DoorExit{};
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "game/entry_flow.h"
 #include "game/random_generator.h"
-#include "runtime/endings.h"
 #include "runtime/text.h"
 #include "term/line_editor.h"
 #include "term/output.h"
@@ -36,11 +35,6 @@ struct Turn {
 std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
   const std::int64_t sum = static_cast<std::int64_t>(a) + b;
   return ClampToInt32(sum);
-}
-
-[[noreturn]] void EndVisit(Door& d, std::int16_t reason) {
-  d.exitReason = reason;
-  throw DoorExit{};
 }
 
 std::string FirstCapital(const std::string& text) { return Left(Capitals(text), 1); }

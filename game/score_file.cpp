@@ -30,9 +30,9 @@ std::int32_t MoneyFromScoreText(const std::string& score) {
 
 // The file is replaced whole, with every event held, so that nothing can end the door
 // between two steps of the write.
-void WriteScoreFile(Door& d) {
+void WriteScoreFile(Door& d, const ScoreTable& table) {
   Events::HoldAll hold(d.events);
-  d.platform.files.ReplaceFile(kScoreFileName, ScoreFileText(d.scores));
+  d.platform.files.ReplaceFile(kScoreFileName, ScoreFileText(table));
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void SaveScores(Door& d) {
     }
   }
   SortScores(table);
-  WriteScoreFile(d);
+  WriteScoreFile(d, table);
 }
 
 void MonthlyRollover(Door& d) {
@@ -113,12 +113,9 @@ void MonthlyRollover(Door& d) {
   header.name = table.slots[kFirstPlayerSlot].name;
   header.date = today;
   header.score = table.slots[kFirstPlayerSlot].score;
-  {
-    ScoreTable headerOnly;
-    headerOnly.slots[kHeaderSlot] = header;
-    Events::HoldAll hold(d.events);
-    d.platform.files.ReplaceFile(kScoreFileName, ScoreFileText(headerOnly));
-  }
+  ScoreTable headerOnly;
+  headerOnly.slots[kHeaderSlot] = header;
+  WriteScoreFile(d, headerOnly);
   for (int slot = kFirstPlayerSlot; slot <= ScoreTable::kLastSlot; ++slot) {
     table.slots[slot] = ScoreEntry{};
   }

@@ -111,13 +111,12 @@ bool Events::RunOneTrapKey() {
   return false;
 }
 
-bool Events::RunDueTick() {
-  if (!timerOn_ || timerSuspended_ || tickRunning_ || !tickHandler_) return false;
-  if (clock_.Now() < tickDeadline_) return false;
+void Events::RunDueTick() {
+  if (!timerOn_ || timerSuspended_ || tickRunning_ || !tickHandler_) return;
+  if (clock_.Now() < tickDeadline_) return;
   tickDeadline_ += kTimerPeriod;
   RunningFlag running(tickRunning_);
   tickHandler_();
-  return true;
 }
 
 Events::HoldAll::HoldAll(Events& events) : events_(events) { ++events_.holdAll_; }

@@ -64,7 +64,7 @@ class Events {
 
   void ReadKeyboard();
   bool RunOneTrapKey();
-  bool RunDueTick();
+  void RunDueTick();
 
   Keyboard& keyboard_;
   const Clock& clock_;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "runtime/endings.h"
 #include "runtime/keys.h"
 #include "term/output.h"
 
@@ -20,8 +19,7 @@ constexpr int kNoInputMinutes = 3;
   PrintRed(t, "3");
   PrintWhite(t, " minutes! ");
   NewLine(t);
-  t.exitReason = 7;
-  throw DoorExit{};
+  EndVisit(t, 7);
 }
 
 // The next key: a stacked answer first, then the local keyboard, then the caller's line.

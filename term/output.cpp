@@ -1,7 +1,6 @@
 // Dual output to the local console and the caller, and the carrier watch.
 #include "term/output.h"
 
-#include "runtime/endings.h"
 #include "runtime/serial_line.h"
 
 namespace quarrigan {
@@ -123,9 +122,8 @@ void CheckCarrier(Terminal& t) {
   screen.WriteLine("");
   screen.SetColor(12, 0);
   screen.WriteLine("Carrier Dropped !!!");
-  t.exitReason = 8;
   t.localMode = 1;
-  throw DoorExit{};
+  EndVisit(t, 8);
 }
 
 void ClearScreens(Terminal& t) {

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "runtime/endings.h"
 #include "runtime/keys.h"
 #include "runtime/text.h"
 #include "term/output.h"
@@ -38,8 +37,7 @@ void Warn(Terminal& t) {
   const std::string message = "Time Limit has been Exceeded!";
   t.platform.screen.WriteLine(message);
   WriteSerial(t, message + "\r");
-  t.exitReason = 9;
-  throw DoorExit{};
+  EndVisit(t, 9);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The sysop's function keys.
 #include "term/sysop_keys.h"
 
-#include "runtime/endings.h"
 #include "runtime/keys.h"
 #include "term/line_editor.h"
 #include "term/output.h"
@@ -147,8 +146,7 @@ void ForceReturn(Terminal& t) {
   NewLine(t);
   PrintYellow(t);
   NewLine(t);
-  t.exitReason = 10;
-  throw DoorExit{};
+  EndVisit(t, 10);
 }
 
 }  // namespace quarrigan

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/endings.h"
 #include "runtime/events.h"
 #include "runtime/platform.h"
 
@@ -50,5 +51,11 @@ struct Terminal {
   std::string bbsName;
   std::string lineSpeedText;
 };
+
+// Every ending of a visit: the reason is set and the exit path takes over from whatever ran.
+[[noreturn]] inline void EndVisit(Terminal& t, std::int16_t reason) {
+  t.exitReason = reason;
+  throw DoorExit{};
+}
 
 }  // namespace quarrigan

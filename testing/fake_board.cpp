@@ -33,8 +33,7 @@ FakeBoard::FakeBoard()
       wait_(std::make_unique<FakeWait>(clock, keyboard, caller)),
       platform_(
           std::make_unique<Platform>(Platform{screen, keyboard, caller, clock, *files_, *wait_})),
-      doorInfo_(36),
-      config_(9) {
+      doorInfo_(36) {
   config_ = {"",          "Quarrigan BBS", "Sam", "Sysop", "CALLINFO.BBS",
              "TOP10.ANS", "TOP10.TXT",     "NO",  "LOG"};
   const std::pair<int, const char*> sample[] = {
