@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
 
   Door door(platform);
   door.commandLine = options.commandLine;
+  door.launch = options;
   const int status = RunDoor(door);
 
   const bool drawn = renderer.Active();

@@ -8,6 +8,7 @@
 
 #include "game/random_generator.h"
 #include "game/score_table.h"
+#include "runtime/command_line.h"
 #include "term/terminal.h"
 
 namespace quarrigan {
@@ -40,6 +41,7 @@ struct Door : Terminal {
   using Terminal::Terminal;
 
   std::string commandLine;
+  LaunchOptions launch;  // the program's options: connection, drop file, alias
   DoorConfig config;
   CallerInfo callerInfo;
   std::string displayMode;

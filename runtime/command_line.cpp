@@ -40,6 +40,23 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
       options.utf8 = true;
     } else if (argument == "--help") {
       options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "--alias") {
+      options.alias = true;
+    } else if (argument == "--who") {
+      options.who = true;
+    } else if (argument == "--watch") {
+      options.watch = true;
+    } else if (TakeValue(argument, "--watch", value)) {
+      options.watch = true;
+      options.watchNode = value;
+    } else if (argument == "--console=off") {
+      options.console = false;
+    } else if (TakeValue(argument, "--connect", value)) {
+      options.connectAddress = value;
+    } else if (TakeValue(argument, "--dropfile", value)) {
+      options.dropFilePath = value;
     } else if (TakeValue(argument, "--socket", value)) {
       options.socketDescriptor = ParseDescriptor(value);
       if (!options.socketDescriptor) options.error = "bad descriptor in " + argument;

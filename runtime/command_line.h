@@ -17,6 +17,14 @@ struct LaunchOptions {
   bool utf8 = false;                      // --utf8: the caller's terminal shows UTF-8
   std::string com1Device = "/dev/ttyS0";  // --com1=PATH
   std::string com2Device = "/dev/ttyS1";  // --com2=PATH
+  std::optional<std::string> connectAddress;  // --connect=HOST:PORT: the board's listener
+  std::optional<std::string> dropFilePath;    // --dropfile=PATH: this node's drop file
+  bool alias = false;                         // --alias: the caller known by the handle
+  bool version = false;                       // --version
+  bool who = false;                           // --who: list the running visits
+  bool watch = false;                         // --watch[=NODE]: attach to a running visit
+  std::string watchNode;                      // the NODE of --watch=NODE, empty for any
+  bool console = true;                        // --console=off: no console socket
   std::string error;                      // set when an option was not understood
   bool help = false;                      // --help
 };

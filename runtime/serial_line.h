@@ -19,6 +19,9 @@ class SerialLine {
   virtual ~SerialLine() = default;
   // Opens from a device text such as "COM1:2400,N,8,1,CS,DS,CD"; failures throw RuntimeFailure.
   virtual void Open(const std::string& deviceText) = 0;
+  // Opens on a connection the board handed over as an inherited socket (a drop file's handle)
+  // rather than a port; failures throw RuntimeFailure.
+  virtual void OpenSocket(int descriptor) = 0;
   virtual bool IsOpen() const = 0;
   // Writes the bytes as they are; a lost peer reads as a lost carrier, not as a failure.
   virtual void Write(std::string_view bytes) = 0;

@@ -19,6 +19,12 @@ void FakeSerialLine::Open(const std::string& deviceText) {
   open_ = true;
 }
 
+void FakeSerialLine::OpenSocket(int descriptor) {
+  openedWith_.push_back("socket:" + std::to_string(descriptor));
+  if (openFailure_) throw RuntimeFailure{*openFailure_};
+  open_ = true;
+}
+
 void FakeSerialLine::Write(std::string_view bytes) {
   if (writeFailure_) throw RuntimeFailure{*writeFailure_};
   received_.append(bytes);

@@ -45,6 +45,8 @@ class FakeSerialLine : public SerialLine {
   std::optional<Millis> NextEventTime() const;
 
   void Open(const std::string& deviceText) override;
+  // Recorded in OpenedWith() as "socket:N".
+  void OpenSocket(int descriptor) override;
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
   int WaitingCount() override;

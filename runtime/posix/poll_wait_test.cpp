@@ -26,6 +26,7 @@ class DescriptorLine : public SerialLine {
  public:
   explicit DescriptorLine(int fd) : fd_(fd) {}
   void Open(const std::string&) override {}
+  void OpenSocket(int) override {}
   bool IsOpen() const override { return true; }
   void Write(std::string_view) override {}
   int WaitingCount() override { return 0; }

@@ -182,4 +182,8 @@ void StreamSerialLine::Close() {
 
 int StreamSerialLine::PollDescriptor() const { return open_ && !peerGone_ ? readFd_ : -1; }
 
+void StreamSerialLine::OpenSocket(int /*descriptor*/) {
+  throw RuntimeFailure{kErrorDeviceIo, "caller line: open socket: not supported on this line"};
+}
+
 }  // namespace quarrigan

@@ -38,6 +38,8 @@ class StreamSerialLine : public SerialLine {
   // The device text is not looked at: the door has checked the port name, and a connection
   // has no speed or framing. Descriptors that cannot be used are a comm port error (57).
   void Open(const std::string& deviceText) override;
+  // Not yet: a line of this kind cannot take over another connection (comm port error, 57).
+  void OpenSocket(int descriptor) override;
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
   int WaitingCount() override;

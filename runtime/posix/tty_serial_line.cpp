@@ -177,4 +177,8 @@ void TtySerialLine::Close() {
   receivedPosition_ = 0;
 }
 
+void TtySerialLine::OpenSocket(int /*descriptor*/) {
+  throw RuntimeFailure{kErrorDeviceIo, "caller line: open socket: not supported on this line"};
+}
+
 }  // namespace quarrigan

@@ -32,6 +32,8 @@ class TtySerialLine : public SerialLine {
   // the device's current settings; CS asks for RTS/CTS flow control. A port name not in the
   // map, or a speed other than 300 to 115200, is a bad file name (64).
   void Open(const std::string& deviceText) override;
+  // Not yet: a line of this kind cannot take over another connection (comm port error, 57).
+  void OpenSocket(int descriptor) override;
   bool IsOpen() const override { return fd_ >= 0; }
   void Write(std::string_view bytes) override;
   int WaitingCount() override;
