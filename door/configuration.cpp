@@ -34,17 +34,6 @@ std::string SpeedTextForCode(std::int64_t code) {
 
 }  // namespace
 
-std::string CleanCallerName(std::string_view name) {
-  std::string cleaned;
-  cleaned.reserve(name.size());
-  for (char c : name) {
-    const unsigned char code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127) continue;
-    cleaned += c == '"' ? '\'' : c;
-  }
-  return cleaned;
-}
-
 void ReadDoorConfig(Door& d) {
   TextReader reader(d.platform.files.ReadFile(kConfigFileName));
   DoorConfig& config = d.config;

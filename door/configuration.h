@@ -2,9 +2,6 @@
 // derived from them.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "door/door.h"
 
 namespace quarrigan {
@@ -25,9 +22,5 @@ void OpenSerialLine(Door& d);
 
 // The caller's minutes, two less than the board allows.
 void ComputeMinutesLeft(Door& d);
-
-// A caller's name as the door keeps it: no control codes (they could carry terminal commands
-// onto screens and logs) and no double quote (it would break the record format).
-std::string CleanCallerName(std::string_view name);
 
 }  // namespace quarrigan

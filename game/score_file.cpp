@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "door/configuration.h"
 #include "runtime/text.h"
 
 namespace quarrigan {

@@ -131,6 +131,17 @@ std::string Mid(std::string_view text, std::size_t position, std::size_t count) 
   return std::string(text.substr(start, count));
 }
 
+std::string CleanCallerName(std::string_view text) {
+  std::string cleaned;
+  cleaned.reserve(text.size());
+  for (char c : text) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) continue;
+    cleaned += c == '"' ? '\'' : c;
+  }
+  return cleaned;
+}
+
 std::string RecordLine(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {

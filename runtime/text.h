@@ -42,6 +42,10 @@ std::string Left(std::string_view text, std::size_t count);
 std::string Right(std::string_view text, std::size_t count);
 std::string Mid(std::string_view text, std::size_t position, std::size_t count);
 
+// A text read from a file as the door keeps it: no control codes (they could carry terminal
+// commands onto screens and logs) and no double quote (it would break the record format).
+std::string CleanCallerName(std::string_view text);
+
 // One record: every field between double quotes, separated by commas, ended by CR LF.
 std::string RecordLine(const std::vector<std::string>& fields);
 

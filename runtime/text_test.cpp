@@ -137,6 +137,13 @@ TEST(TextHelpers, TrimLeftRemovesOnlyLeadingBlanks) {
   EXPECT_EQ(TrimLeft(""), "");
 }
 
+TEST(TextHelpers, CleanCallerNameDropsControlCodesAndQuotes) {
+  EXPECT_EQ(CleanCallerName("Bob\x01\x1b[2J\x7f Smith\"\r\n"), "Bob[2J Smith'");
+  // Blanks and the bytes above 127 are the name's own.
+  EXPECT_EQ(CleanCallerName(" J\x81rgen \xDB"), " J\x81rgen \xDB");
+  EXPECT_EQ(CleanCallerName("\t\x1b"), "");
+}
+
 TEST(TextHelpers, SubstringsGiveWhatThereIs) {
   EXPECT_EQ(Left("12-22-2026", 2), "12");
   EXPECT_EQ(Left("abc", 10), "abc");
