@@ -39,7 +39,9 @@ void SetAnsiColors(Terminal& t) {
   t.colors.magenta = "\x1b[1;35;40m";
   t.colors.yellow = "\x1b[1;33;40m";
   t.colors.white = "\x1b[1;37;40m";
-  t.colors.clear = "\x1b[2J";
+  // ESC[2J alone leaves the cursor where it was on most of today's terminals; ESC[H homes it,
+  // which an ANSI-BBS terminal has done already.
+  t.colors.clear = "\x1b[2J\x1b[H";
 }
 
 void SetMonoColors(Terminal& t) { t.colors = ColorTexts{}; }

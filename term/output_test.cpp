@@ -39,7 +39,7 @@ TEST(Output, SendClearSendsAPendingTextBehindTheClear) {
   TerminalRig rig;
   rig.t.outText = "pending";
   SendClear(rig.t);
-  EXPECT_EQ(rig.caller.Received(), ansi::kClear + "pending");
+  EXPECT_EQ(rig.caller.Received(), "\x1b[2J\x1b[Hpending");
   EXPECT_EQ(rig.screen.TrimmedRowText(1), "pending");
 }
 

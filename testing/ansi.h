@@ -12,6 +12,6 @@ inline const std::string kRed = "\x1b[1;31;40m";
 inline const std::string kMagenta = "\x1b[1;35;40m";
 inline const std::string kYellow = "\x1b[1;33;40m";
 inline const std::string kWhite = "\x1b[1;37;40m";
-inline const std::string kClear = "\x1b[2J";
+inline const std::string kClear = "\x1b[2J\x1b[H";
 
 }  // namespace quarrigan::ansi

@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""What a caller's terminal shows: the real program, the caller on a socket pair, the bytes
+drawn by a terminal emulator (pyte) that does not home the cursor when the screen is cleared.
+
+Usage: caller_screen_test.py PROGRAM DATA_FOLDER
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyte
+
+# Every wait on the program is bounded, so that a fault fails the test instead of hanging it.
+READ_LIMIT_SECONDS = 20
+
+CALLER_INFO = {1: "JOHN DOE", 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR",
+               7: "SECRET", 10: "14:29", 29: "COM1"}
+
+
+def door_folder(data):
+    folder = tempfile.mkdtemp(prefix="quarrigan-caller-")
+    for name in os.listdir(data):
+        shutil.copy(os.path.join(data, name), folder)
+    lines = [CALLER_INFO.get(number, "") for number in range(1, 36)]
+    with open(os.path.join(folder, "CALLINFO.BBS"), "w", newline="") as info:
+        info.write("".join(line + "\r\n" for line in lines))
+    return folder
+
+
+def read_until(sock, marker, received):
+    deadline = time.monotonic() + READ_LIMIT_SECONDS
+    while marker not in received:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError(f"no {marker!r} within {READ_LIMIT_SECONDS} s: {received[-200:]!r}")
+        sock.settimeout(left)
+        chunk = sock.recv(4096)
+        if not chunk:
+            raise AssertionError(f"connection closed before {marker!r}: {received[-200:]!r}")
+        received += chunk
+    return received
+
+
+def main():
+    program, data = os.path.abspath(sys.argv[1]), sys.argv[2]
+    folder = door_folder(data)
+    door_side, caller_side = socket.socketpair()
+    child = subprocess.Popen(
+        [program, f"--socket={door_side.fileno()}", "1"], cwd=folder,
+        pass_fds=[door_side.fileno()], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    door_side.close()
+    failures = []
+    try:
+        received = read_until(caller_side, b"to continue...", b"")
+
+        screen = pyte.Screen(80, 25)
+        stream = pyte.Stream(screen)
+        # The caller's terminal had text on it and its cursor far from the top left.
+        stream.feed("".join(f"left over {row}\r\n" for row in range(30)))
+        stream.feed("\x1b[12;40H")
+        stream.feed(received.decode("cp437"))
+
+        rows = screen.display
+        block = "\u2588"
+        expected = {
+            0: "",
+            1: " " * 22 + block * 4,
+            6: "",
+            7: " " * 21 + block * 6,
+            13: " " * 27 + "V e r s i o n   1 . 0",
+            18: "Press [ENTER] to continue...",
+        }
+        for row, start in expected.items():
+            text = rows[row].rstrip()
+            if (start == "" and text != "") or not text.startswith(start):
+                failures.append(f"row {row + 1}: {text!r}, expected it to start with {start!r}")
+        leftovers = [row + 1 for row, text in enumerate(rows) if "left over" in text]
+        if leftovers:
+            failures.append(f"text from before the clear on rows {leftovers}")
+        if (screen.cursor.y, screen.cursor.x) != (18, 28):
+            failures.append(f"cursor at {screen.cursor.y + 1},{screen.cursor.x + 1}, not 19,29")
+    finally:
+        caller_side.close()  # the caller hangs up; the door ends the visit
+        try:
+            child.wait(timeout=READ_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            failures.append("the door did not end after the caller hung up")
+        shutil.rmtree(folder, ignore_errors=True)
+
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        return 1
+    print("the title screen is drawn from the top left")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
