@@ -2,6 +2,7 @@
 #include "term/line_editor.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "runtime/keys.h"
 #include "term/output.h"
@@ -31,8 +32,12 @@ std::string NextKey(Terminal& t) {
   }
   CheckCarrier(t);
   std::string key = t.events.TakeKey();
-  if (key.empty() && t.localMode == 0 && t.serialOpen && t.platform.serial.WaitingCount() > 0) {
-    key.assign(1, t.platform.serial.ReadOne());
+  if (!key.empty() || t.localMode != 0 || !t.serialOpen) return key;
+  // The bytes of a terminal's key sequence are read on in the same pass: they are no key.
+  while (t.platform.serial.WaitingCount() > 0) {
+    const std::optional<char> callerKey =
+        t.callerKeys.Take(t.platform.serial.ReadOne(), t.platform.clock.Now());
+    if (callerKey) return std::string(1, *callerKey);
   }
   return key;
 }

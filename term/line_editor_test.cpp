@@ -25,7 +25,11 @@ TEST(ReadLine, EchoesBackspacesAndEndsWithCrLf) {
       {"\b\a\r", "", "\r\n"},  // nothing to erase: nothing echoed
       {"ab\bc\r", "ac", "ab\b \bc\r\n"},
       {"x\ay\r", "y", "x\b \by\r\n"},
-      {"a\x1b\n\x01\x7f\r", "a\x7f", "a\x7f\r\n"},  // DEL is a character, other controls drop
+      {"a\x1b\n\x01\r", "a", "a\r\n"},  // other controls drop
+      {"ab\x7f\x7f\x7f"
+       "c\r",
+       "c", "ab\b \b\b \bc\r\n"},            // DEL erases, as Backspace does
+      {"x\x1b[Dy\x1bOB\r", "xy", "xy\r\n"},  // a caller's cursor keys are no text
       {"Odd Man\r\n", "Odd Man", "Odd Man\r\n"},
       {"\x82\xdb\r", "\x82\xdb", "\x82\xdb\r\n"},
   };

@@ -1,6 +1,8 @@
 // The sysop's function keys.
 #include "term/sysop_keys.h"
 
+#include <optional>
+
 #include "runtime/keys.h"
 #include "term/line_editor.h"
 #include "term/output.h"
@@ -51,7 +53,10 @@ void SysopChat(Terminal& t) {
   for (;;) {
     t.events.Poll();
     if (serial.WaitingCount() > 0) {
-      const std::string received(1, serial.ReadOne());
+      const std::optional<char> callerKey =
+          t.callerKeys.Take(serial.ReadOne(), t.platform.clock.Now());
+      if (!callerKey) continue;
+      const std::string received(1, *callerKey);
       if (received.front() == kBackspace) {
         EraseChatCharacter(t);
       } else {

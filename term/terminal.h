@@ -8,6 +8,7 @@
 #include "runtime/endings.h"
 #include "runtime/events.h"
 #include "runtime/platform.h"
+#include "term/caller_keys.h"
 
 namespace quarrigan {
 
@@ -34,6 +35,7 @@ struct Terminal {
   // Input: the answer of the last line, and stacked answers still to be "typed".
   std::string inputText;
   std::string typeAhead;
+  CallerKeys callerKeys;  // what the caller's terminal sends, sequences dropped
 
   std::int16_t localMode = 0;  // 1: the local console only, no carrier test
   bool serialOpen = false;     // start-up has opened the caller's line

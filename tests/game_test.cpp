@@ -271,6 +271,19 @@ TEST(Game, WagerRules) {
   }
 }
 
+TEST(Game, TodaysTerminalKeysAtTheWagerPrompt) {
+  // DEL is the usual Backspace; a cursor key and a function key, the first split across two
+  // reads, are no typed text. Either fault would make the wager four characters: refused.
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  CoinPredictor coins(kSeed);
+  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + "1\x7f" + "5\x1b[");
+  board->caller.TypeAt(10ms, "A0\x1bOP\r" + coins.NextTurn().winningCall() + "\rn\r4\r");
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->caller.Received(), HasSubstr("Enter Wager:==>1\b \b50\r\n"));
+  EXPECT_THAT(board->caller.Received(), Not(HasSubstr("House limit")));
+  EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 150"));
+}
+
 TEST(Game, WagersAboveTheAccountAndTheAccountAtZero) {
   auto poor = FakeBoard::RemoteCaller("John Doe", "MONO");
   poor->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 30"}});

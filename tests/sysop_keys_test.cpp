@@ -19,16 +19,17 @@ const std::string kF10 = ExtendedKey(kScanF10);
 TEST(SysopChat, BothSidesTypeInTheirColoursAndTheTimerStands) {
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
   board->keyboard.PressAt(1s, kF7);
-  board->caller.TypeAt(2s, "hi\x1b\bx\r");
+  // A cursor key is dropped whole; DEL erases, as Backspace does.
+  board->caller.TypeAt(2s, "hi\x1b[A\x7fx\r");
   board->keyboard.TypeAt(150s, "yo\r");
   board->keyboard.PressAt(150s, "\x1b");
   board->keyboard.PressAt(151s, kF10);
   EXPECT_EQ(board->Run(), 0);
   const std::string& received = board->caller.Received();
   const std::string chat = "\r\n\r\n" + ansi::kGreen + "Sysop CHAT active...\r\n\r\n" + ansi::kRed +
-                           "h" + ansi::kRed + "i" + ansi::kRed + "\x1b" + "\b \b" + ansi::kRed +
-                           "x" + ansi::kRed + "\r\n" + ansi::kBlue + "y" + ansi::kBlue + "o" +
-                           ansi::kBlue + "\r\n" + "\r\n" + ansi::kGreen +
+                           "h" + ansi::kRed + "i" + "\b \b" + ansi::kRed + "x" + ansi::kRed +
+                           "\r\n" + ansi::kBlue + "y" + ansi::kBlue + "o" + ansi::kBlue + "\r\n" +
+                           "\r\n" + ansi::kGreen +
                            "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n\r\n\r\n";
   EXPECT_THAT(received, HasSubstr(chat));
   // No minute passed while the chat had the timer suspended.

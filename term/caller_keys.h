@@ -1,0 +1,29 @@
+// The bytes a caller's terminal sends, as the door's editor and chat take them: the sequences
+// of cursor and function keys are dropped whole, and DEL is Backspace.
+#pragma once
+
+#include <optional>
+
+#include "runtime/clock.h"
+
+namespace quarrigan {
+
+class CallerKeys {
+ public:
+  // A sequence is over when its next byte is this late: no terminal splits one key that
+  // far apart, so a caller who presses ESC and then types keeps what was typed.
+  static constexpr Millis kSequenceGap{250};
+
+  // The key for one byte read from the caller's line at monotonic time now, or nothing when
+  // the byte belongs to a sequence.
+  std::optional<char> Take(char byte, Millis now);
+
+ private:
+  enum class State { kText, kEscape, kEscapeIntermediate, kControlSequence, kShiftThree };
+  std::optional<char> TakeAsText(char byte);
+
+  State state_ = State::kText;
+  Millis lastByte_{0};
+};
+
+}  // namespace quarrigan
