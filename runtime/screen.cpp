@@ -133,7 +133,7 @@ void Screen::NewRow() {
   pendingWrap_ = false;
   column_ = 1;
   if (row_ == regionBottom_) {
-    ScrollRegionUp();
+    if (!holdRows_) ScrollRegionUp();
   } else if (row_ < kRows) {
     // Above the bottom, or below the region (the status rows): move down without scrolling.
     ++row_;
@@ -141,6 +141,7 @@ void Screen::NewRow() {
 }
 
 void Screen::PutCharacter(char character) {
+  if (pendingWrap_ && holdRows_) return;
   if (pendingWrap_) NewRow();
   CellAt(row_, column_) = Cell{character, attribute_};
   if (column_ < kColumns) {

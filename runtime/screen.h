@@ -43,6 +43,11 @@ class Screen {
   // Writes the text in a field of exactly 5 columns: cut, or padded on the right with blanks.
   void WriteField5(std::string_view text);
 
+  // While held, nothing written moves the screen: characters past column 80 are dropped and
+  // a line end on the region's bottom row stays on that row. The status rows are drawn so.
+  void HoldRows(bool hold) { holdRows_ = hold; }
+  bool RowsHeld() const { return holdRows_; }
+
   // Rows counted from 1. The cursor moves to the region's top when it falls outside.
   void SetScrollRegion(int top, int bottom);
   int RegionTop() const { return regionTop_; }
@@ -78,6 +83,7 @@ class Screen {
   int column_ = 1;
   bool pendingWrap_ = false;  // column 80 was just written; the next character wraps first
   bool cursorVisible_ = true;
+  bool holdRows_ = false;
   int regionTop_ = 1;
   int regionBottom_ = kRows;
   std::uint8_t attribute_ = MakeAttribute(7, 0);

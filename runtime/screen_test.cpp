@@ -72,6 +72,30 @@ TEST(ScreenWrap, StatusRowEndedInColumn80GoesToTheNextRowWithoutScrolling) {
   EXPECT_EQ(screen.RowText(24).substr(75), " 997 ");
 }
 
+TEST(ScreenWrap, HeldRowsDropWhatPassesTheLastColumnAndNeverScroll) {
+  Screen screen;
+  screen.Write("top");
+  screen.HoldRows(true);
+  screen.MoveCursor(24, 76);
+  screen.WriteLine(" 32767 ");
+  EXPECT_EQ(screen.RowText(24).substr(75), " 3276");
+  EXPECT_EQ(screen.TrimmedRowText(25), "");
+  EXPECT_EQ(screen.CursorRow(), 25);
+  screen.Write(Repeat('k', 82));
+  screen.WriteLine("");
+  EXPECT_EQ(screen.RowText(25), Repeat('k', 80));
+  EXPECT_EQ(screen.CursorRow(), 25);
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.TrimmedRowText(1), "top");
+
+  // Released, the same writes wrap and scroll again.
+  screen.HoldRows(false);
+  screen.MoveCursor(25, 80);
+  screen.Write("ab");
+  EXPECT_EQ(screen.TrimmedRowText(25), "b");
+  EXPECT_EQ(screen.TrimmedRowText(1), "");
+}
+
 TEST(ScreenScroll, TextAreaScrollsAndLeavesTheStatusRows) {
   Screen screen = WithStatusRows();
   screen.MoveCursor(1, 1);

@@ -1,6 +1,7 @@
 // Status rows and the time limit.
 #include "term/status_line.h"
 
+#include <optional>
 #include <string>
 
 #include "runtime/keys.h"
@@ -18,6 +19,19 @@ constexpr int kSpeedColumn = 60;
 constexpr int kMinutesColumn = 76;
 constexpr int kStatusForeground = 15;
 constexpr int kStatusBackground = 1;
+
+// Long minutes or a long name reach the last column of a status row: that must neither wrap
+// into the next row nor scroll the game's screen.
+class HeldRows {
+ public:
+  explicit HeldRows(Screen& screen) : screen_(screen) { screen_.HoldRows(true); }
+  ~HeldRows() { screen_.HoldRows(false); }
+  HeldRows(const HeldRows&) = delete;
+  HeldRows& operator=(const HeldRows&) = delete;
+
+ private:
+  Screen& screen_;
+};
 
 void Warn(Terminal& t) {
   const std::string warning = "** You have" + NumberText(t.lastWarning) + " minutes remaining! **";
@@ -52,6 +66,7 @@ void DrawStatusLine(Terminal& t) {
   const int titleColumn = (79 - static_cast<int>(title.size())) / 2;
 
   screen.SetColor(kStatusForeground, kStatusBackground);
+  std::optional<HeldRows> held(screen);
   const std::string blankRow(Screen::kColumns, ' ');
   screen.MoveCursor(kStatusRow, 1, false);
   screen.Write(blankRow);
@@ -73,6 +88,7 @@ void DrawStatusLine(Terminal& t) {
   screen.Write("[F7]=Chat On");
   screen.MoveCursor(kKeysRow, 56);
   screen.Write("[F10]=Return to WILDCAT!");
+  held.reset();
 
   screen.SetScrollRegion(1, kTextAreaBottom);
   PrintYellow(t);
@@ -90,7 +106,10 @@ void OnMinuteTick(Terminal& t) {
   screen.SetScrollRegion(1, kStatusRow);
   screen.SetColor(kStatusForeground, kStatusBackground);
   screen.MoveCursor(kStatusRow, kMinutesColumn, false);
-  screen.WriteField5(NumberText(t.minutesLeft));
+  {
+    HeldRows held(screen);
+    screen.WriteField5(NumberText(t.minutesLeft));
+  }
 
   screen.SetScrollRegion(1, kTextAreaBottom);
   screen.SetColor(attribute & 0x0F, 0);

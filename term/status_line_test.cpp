@@ -60,6 +60,42 @@ TEST(MinuteTick, RedrawsTheFieldAndRestoresCursorAndColour) {
   EXPECT_EQ(rig.caller.Received(), ansi::kClear + ansi::kYellow + "\r\n");
 }
 
+TEST(MinuteTick, MinutesOfAnySizeLeaveTheScreenWhereItIs) {
+  struct Case {
+    int minutes;
+    std::vector<std::string> fields;  // columns 76 to 80: drawn, then after each tick
+  };
+  const std::vector<Case> cases = {
+      {1440, {" 1440", " 1439", " 1438"}},
+      {32767, {" 3276", " 3276", " 3276"}},
+      {9999, {" 9999", " 9998", " 9997"}},
+  };
+  for (const Case& c : cases) {
+    StatusRig rig(c.minutes);
+    const std::string keys = rig.screen.RowText(25);
+    EXPECT_EQ(rig.screen.TrimmedRowText(23), "") << c.minutes;
+    EXPECT_EQ(rig.screen.RowText(24).substr(1, 8), "John Doe") << c.minutes;
+    EXPECT_EQ(rig.screen.RowText(24).substr(75), c.fields[0]) << c.minutes;
+    EXPECT_EQ(keys.substr(1, 21), "[F2]=User Statistic's") << c.minutes;
+    EXPECT_EQ(rig.screen.At(25, 1).attribute, MakeAttribute(15, 1)) << c.minutes;
+
+    for (int row = 1; row <= 23; ++row) rig.screen.WriteLine("game row " + std::to_string(row));
+    rig.screen.Write("typing");
+    const std::string before = ScreenText(rig.screen);
+    for (std::size_t tick = 1; tick < c.fields.size(); ++tick) {
+      rig.clock.Advance(60s);
+      rig.t.events.Poll();
+      EXPECT_EQ(rig.screen.RowText(24).substr(75), c.fields[tick]) << c.minutes;
+    }
+    std::string after = ScreenText(rig.screen);
+    EXPECT_EQ(after.substr(0, after.find("John Doe")), before.substr(0, before.find("John Doe")))
+        << c.minutes;
+    EXPECT_EQ(rig.screen.RowText(25), keys) << c.minutes;
+    EXPECT_EQ(rig.screen.CursorRow(), 23) << c.minutes;
+    EXPECT_EQ(rig.screen.CursorColumn(), 7) << c.minutes;
+  }
+}
+
 TEST(MinuteTick, WarnsAtThreeTwoAndOneThenEndsTheVisit) {
   StatusRig rig(4);
   const std::string start = rig.caller.Received();
