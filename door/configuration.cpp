@@ -1,6 +1,9 @@
 // Configuration and door information files.
 #include "door/configuration.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 #include "runtime/text.h"
@@ -8,14 +11,6 @@
 namespace quarrigan {
 
 namespace {
-
-constexpr int kNameLine = 1;
-constexpr int kSpeedCodeLine = 2;
-constexpr int kMinutesLine = 5;
-constexpr int kDisplayModeLine = 6;
-constexpr int kDataBitsLine = 27;
-constexpr int kLocalLine = 28;
-constexpr int kPortLine = 29;
 
 std::string SpeedTextForCode(std::int64_t code) {
   switch (code) {
@@ -32,6 +27,64 @@ std::string SpeedTextForCode(std::int64_t code) {
   }
 }
 
+// A connection speed as boards write it ("19200", "38400 "); empty when it is no number.
+std::string BitsPerSecondText(std::string_view text) {
+  std::size_t at = text.find_first_not_of(' ');
+  if (at == std::string_view::npos) return "";
+  const std::size_t end = text.find_last_not_of(' ') + 1;
+  while (at + 1 < end && text[at] == '0') ++at;
+  const std::string_view digits = text.substr(at, end - at);
+  // Seven digits are more than any line runs at; more would not fit the status row.
+  if (digits.size() > 7 || digits == "0") return "";
+  for (char c : digits) {
+    if (c < '0' || c > '9') return "";
+  }
+  return std::string(digits);
+}
+
+// The speed shown and used: the code's, or where the code is outside the table (or the file
+// gives none) the connection speed the file states.
+std::string CallerSpeedText(const CallerInfo& info) {
+  if (info.hasSpeedCode) {
+    std::string speed = SpeedTextForCode(RoundHalfEven(TextNumber(info.speedCode)));
+    if (!speed.empty()) return speed;
+  }
+  return BitsPerSecondText(info.connectionSpeed);
+}
+
+enum class CallerLine {
+  kCommandLine,     // the connection option the board put on the command line
+  kDropFileSocket,  // the socket handle in DOOR32.SYS
+  kSerialPort,      // a modem on COM1 or COM2
+};
+
+// An option on the command line is the board's last word on the connection, over the file.
+CallerLine CallerLineOf(const Door& d) {
+  const LaunchOptions& options = d.launch;
+  if (options.socketDescriptor || options.standardStreams || options.connectAddress) {
+    return CallerLine::kCommandLine;
+  }
+  if (d.callerInfo.commType == CommType::kSocket) return CallerLine::kDropFileSocket;
+  return CallerLine::kSerialPort;
+}
+
+std::string LineReference(const CallerInfo& info, int line) {
+  return info.path + ": line " + std::to_string(line) + ": ";
+}
+
+int SocketHandleOf(const CallerInfo& info) {
+  const std::string& text = info.socketHandle;
+  int handle = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), handle);
+  if (error != std::errc{} || end != text.data() + text.size() || handle < 0) {
+    throw RuntimeFailure{kErrorBadFileName,
+                         LineReference(info, info.socketHandleLine) + "socket handle \"" + text +
+                             "\" is no open socket; the board must hand one over or put "
+                             "--socket, --stdio or --connect on the command line"};
+  }
+  return handle;
+}
+
 }  // namespace
 
 void ReadDoorConfig(Door& d) {
@@ -41,44 +94,52 @@ void ReadDoorConfig(Door& d) {
                              &config.doorInfoPath, &config.ansiBulletinPath,
                              &config.plainBulletinPath, &config.lockedSpeed, &config.logSwitch}) {
     *field = reader.ReadLine();
+    // Taken at once, so that the goodbye after a file cut short still names the board.
+    if (field == &config.bbsName) d.bbsName = config.bbsName;
   }
-  d.bbsName = config.bbsName;
 }
 
 void SetUpCommandLineLocalMode(Door& d) {
   d.localMode = 1;
   d.userName = CleanCallerName(d.config.sysopFirstName + " " + d.config.sysopLastName);
   d.lineSpeedText = "Local";
-  d.callerInfo.lines[kMinutesLine] = "999";
+  d.callerInfo.minutesLeft = "999";
   d.bbsName = "DOS";
 }
 
 void ReadCallerInfo(Door& d) {
-  TextReader reader(d.platform.files.ReadFile(d.config.doorInfoPath));
-  // Lines past the table's room are read and dropped.
-  for (int number = 1; !reader.AtEnd(); ++number) {
-    std::string line = reader.ReadLine();
-    if (number <= CallerInfo::kLastLine) d.callerInfo.lines[number] = std::move(line);
+  const std::string& path = d.launch.dropFilePath ? *d.launch.dropFilePath : d.config.doorInfoPath;
+  d.callerInfo = ReadDropFile(path, d.platform.files.ReadFile(path));
+  const CallerInfo& info = d.callerInfo;
+  const bool byAlias = d.launch.alias && info.aliasLine != 0;
+  d.userName = byAlias ? info.alias : info.name;
+  // A nameless caller would be saved as a player of no name, new at every visit.
+  if (TrimLeft(d.userName).empty()) {
+    throw RuntimeFailure{kErrorInputPastEnd,
+                         LineReference(info, byAlias ? info.aliasLine : info.nameLine) +
+                             "the caller's name is empty"};
   }
-  d.userName = CleanCallerName(d.callerInfo.Line(kNameLine));
-  d.displayMode = d.callerInfo.Line(kDisplayModeLine);
-  if (d.callerInfo.Line(kLocalLine) == "LOCAL") {
+  d.displayMode = info.displayMode;
+  if (info.local) {
     d.localMode = 1;
     d.lineSpeedText = "Local";
   }
 }
 
 void DeriveLineSettings(Door& d) {
-  d.portName = d.callerInfo.Line(kPortLine);
-  if (d.portName == "COM1") {
-    d.modemControlPort = 0x3FC;
-    d.modemStatusPort = 0x3FE;
-  } else if (d.portName == "COM2") {
-    d.modemControlPort = 0x2FC;
-    d.modemStatusPort = 0x2FE;
+  const CallerInfo& info = d.callerInfo;
+  d.portName = info.portName;
+  // Only a modem has registers; a socket or a stream has no DTR to raise.
+  if (CallerLineOf(d) == CallerLine::kSerialPort) {
+    if (d.portName == "COM1") {
+      d.modemControlPort = 0x3FC;
+      d.modemStatusPort = 0x3FE;
+    } else if (d.portName == "COM2") {
+      d.modemControlPort = 0x2FC;
+      d.modemStatusPort = 0x2FE;
+    }
   }
-  const std::string speedText =
-      SpeedTextForCode(RoundHalfEven(TextNumber(d.callerInfo.Line(kSpeedCodeLine))));
+  const std::string speedText = CallerSpeedText(info);
   if (d.config.lockedSpeed == "NO" || d.config.lockedSpeed == "no") {
     d.config.lockedSpeed = speedText;
   }
@@ -86,7 +147,8 @@ void DeriveLineSettings(Door& d) {
 }
 
 void OpenSerialLine(Door& d) {
-  const std::string& dataBits = d.callerInfo.Line(kDataBitsLine);
+  const CallerInfo& info = d.callerInfo;
+  const std::string& dataBits = info.dataBits;
   if (!dataBits.empty() && dataBits.front() == '7') {
     d.framingText = ",E,7,1,CS,DS,CD";
   } else if (!dataBits.empty() && dataBits.front() == '8') {
@@ -94,14 +156,33 @@ void OpenSerialLine(Door& d) {
   } else {
     d.framingText.clear();
   }
-  // Without register addresses the door could neither watch the carrier nor raise DTR.
-  if (d.modemStatusPort == 0) throw RuntimeFailure{kErrorBadFileName};
-  d.platform.serial.Open(d.portName + ":" + d.config.lockedSpeed + d.framingText);
+  const std::string deviceText = d.portName + ":" + d.config.lockedSpeed + d.framingText;
+  switch (CallerLineOf(d)) {
+    case CallerLine::kCommandLine:
+      d.platform.serial.Open(deviceText);
+      break;
+    case CallerLine::kDropFileSocket:
+      d.platform.serial.OpenSocket(SocketHandleOf(info));
+      break;
+    case CallerLine::kSerialPort:
+      if (info.commType == CommType::kOther) {
+        throw RuntimeFailure{kErrorBadFileName, LineReference(info, info.portLine) +
+                                                    "comm type \"" + info.portText +
+                                                    "\" is not 0, 1 or 2"};
+      }
+      // Without register addresses the door could neither watch the carrier nor raise DTR.
+      if (d.modemStatusPort == 0) {
+        throw RuntimeFailure{kErrorBadFileName, LineReference(info, info.portLine) + "port \"" +
+                                                    info.portText + "\" is not COM1 or COM2"};
+      }
+      d.platform.serial.Open(deviceText);
+      break;
+  }
   d.serialOpen = true;
 }
 
 void ComputeMinutesLeft(Door& d) {
-  d.minutesLeft = ClampToInt16(RoundHalfEven(TextNumber(d.callerInfo.Line(kMinutesLine)) - 2));
+  d.minutesLeft = ClampToInt16(RoundHalfEven(TextNumber(d.callerInfo.minutesLeft) - 2));
 }
 
 }  // namespace quarrigan

@@ -2,10 +2,10 @@
 // the score table and the game, in one object so that a test can build as many as it likes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "door/drop_file.h"
 #include "game/random_generator.h"
 #include "game/score_table.h"
 #include "runtime/command_line.h"
@@ -24,13 +24,6 @@ struct DoorConfig {
   std::string logSwitch;
 };
 
-// The lines of the board's door information file, numbered from 1; missing lines are empty.
-struct CallerInfo {
-  static constexpr int kLastLine = 35;
-  std::array<std::string, kLastLine + 1> lines{};
-  const std::string& Line(int number) const { return lines[number]; }
-};
-
 inline constexpr const char* kConfigFileName = "Quarr.Cfg";
 inline constexpr const char* kScoreFileName = "Quarr.dat";
 inline constexpr const char* kInstructionsFileName = "Quarr.txt";
@@ -43,7 +36,7 @@ struct Door : Terminal {
   std::string commandLine;
   LaunchOptions launch;  // the program's options: connection, drop file, alias
   DoorConfig config;
-  CallerInfo callerInfo;
+  CallerInfo callerInfo;  // the board's drop file
   std::string displayMode;
   std::string portName;
   std::string framingText;

@@ -1,8 +1,6 @@
 // Start-up sequence.
 #include "door/start_door.h"
 
-#include <array>
-
 #include "door/configuration.h"
 #include "door/exit_door.h"
 #include "game/entry_flow.h"
@@ -23,10 +21,9 @@ UserRecord UserRecordOf(const Door& d) {
   UserRecord record;
   record.sysopFirstName = d.config.sysopFirstName;
   record.playerName = d.playerName;
-  constexpr std::array<int, 10> kLines = {4, 3, 10, 7, 30, 17, 25, 26, 22, 18};
-  for (std::size_t row = 0; row < kLines.size(); ++row) {
-    record.values[row] = d.callerInfo.Line(kLines[row]);
-  }
+  const CallerInfo& info = d.callerInfo;
+  record.values = {info.security, info.location, info.timeEntered, info.password, info.birthDate,
+                   info.phone,    info.uploads,  info.downloads,   info.timesOn,  info.lastCall};
   return record;
 }
 

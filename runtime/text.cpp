@@ -195,8 +195,10 @@ std::string TextReader::ReadItem() {
   if (contents_[position_] == kQuote) {
     ++position_;
     const std::size_t start = position_;
-    while (!AtLineEnd() && contents_[position_] != kQuote) ++position_;
+    // Up to the next quote, line ends included; without one, up to the end of the file.
+    while (!AtEnd() && contents_[position_] != kQuote) ++position_;
     item = contents_.substr(start, position_ - start);
+    if (!AtEnd()) ++position_;
     // What follows the closing quote, up to the comma or line end, is not part of the item.
     while (!AtLineEnd() && contents_[position_] != kComma) ++position_;
   } else {

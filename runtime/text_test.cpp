@@ -194,8 +194,9 @@ TEST(TextReader, ItemRules) {
       {"  one  ,   \"two\"", {"one  ", "two"}},
       // After the closing quote, everything up to the comma is skipped.
       {"\"a\"junk,\"b\" \r\n", {"a", "b"}},
-      // No closing quote: the item runs to the end of the line.
-      {"\"open\r\nnext", {"open", "next"}},
+      // A quoted item runs to the next quote, across line ends, or to the end of the file.
+      {"\"open\r\nnext\",x\r\n", {"open\r\nnext", "x"}},
+      {"\"open\r\nnext", {"open\r\nnext"}},
       // Lone LF and lone CR end items as well as CR LF.
       {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
       // Empty items between commas and before a line end.

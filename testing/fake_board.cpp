@@ -48,7 +48,21 @@ FakeBoard::FakeBoard()
   WriteScores({{"", "12-01-2026", ""}});
 }
 
+FakeBoard::FakeBoard(SharedFolder folder)
+    : folder_(std::move(folder.path)),
+      ownsFolder_(false),
+      files_(std::make_unique<PosixFileSystem>(folder_)),
+      wait_(std::make_unique<FakeWait>(clock, keyboard, caller)),
+      platform_(
+          std::make_unique<Platform>(Platform{screen, keyboard, caller, clock, *files_, *wait_})),
+      doorInfo_(36) {}
+
+std::unique_ptr<FakeBoard> FakeBoard::AnotherNode(const FakeBoard& first) {
+  return std::unique_ptr<FakeBoard>(new FakeBoard(SharedFolder{first.folder_}));
+}
+
 FakeBoard::~FakeBoard() {
+  if (!ownsFolder_) return;
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
@@ -70,12 +84,14 @@ std::unique_ptr<FakeBoard> FakeBoard::CommandLineLocal() {
 int FakeBoard::Run() {
   door_ = std::make_unique<Door>(*platform_);
   door_->commandLine = commandLine;
+  door_->launch = launch;
   return RunDoor(*door_);
 }
 
 std::string FakeBoard::Path(const std::string& name) const { return folder_ + "/" + name; }
 
 void FakeBoard::WriteFile(const std::string& name, const std::string& contents) const {
+  std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
   std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
   out << contents;
 }

@@ -27,6 +27,9 @@ class FakeBoard {
   static std::unique_ptr<FakeBoard> CommandLineLocal();
 
   FakeBoard();
+  // Another node of a board: a door of its own in the first board's folder, whose files are
+  // left as they are.
+  static std::unique_ptr<FakeBoard> AnotherNode(const FakeBoard& first);
   ~FakeBoard();
   FakeBoard(const FakeBoard&) = delete;
   FakeBoard& operator=(const FakeBoard&) = delete;
@@ -37,8 +40,10 @@ class FakeBoard {
   // For fault injection into the door's file operations.
   PosixFileSystem& files() { return *files_; }
   FakeWait& wait() { return *wait_; }
+  // For tests that run single start-up steps on a door of their own.
+  Platform& platform() { return *platform_; }
 
-  // Files in the board's folder.
+  // Files in the board's folder; a name may have folders in front, which are made.
   std::string Path(const std::string& name) const;
   void WriteFile(const std::string& name, const std::string& contents) const;
   std::string ReadFile(const std::string& name) const;
@@ -62,13 +67,20 @@ class FakeBoard {
   std::string ScreenText() const;
 
   std::string commandLine = "1";
+  LaunchOptions launch;  // the options before the command line
   ManualClock clock{2026, 12, 22, 14, 30, 0};
   Screen screen;
   FakeKeyboard keyboard{clock};
   FakeSerialLine caller{clock};
 
  private:
+  struct SharedFolder {
+    std::string path;
+  };
+  explicit FakeBoard(SharedFolder folder);
+
   std::string folder_;
+  bool ownsFolder_ = true;
   std::unique_ptr<PosixFileSystem> files_;
   std::unique_ptr<FakeWait> wait_;
   std::unique_ptr<Platform> platform_;
