@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""The install tree and the Debian package from a build folder: what a sysop gets, and a whole
+game played from the installed program, sample folder and try-out board.
+
+usage: install_and_package.py BUILD_DIR
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+
+INSTALLED = [
+    "bin/quarrigan",
+    "share/quarrigan/README.md",
+    "share/quarrigan/tools/try-board",
+    "share/man/man1/quarrigan.1",
+] + ["share/quarrigan/data/" + name for name in sorted(os.listdir(os.path.join(REPO, "data")))]
+
+
+def Run(command, **options):
+    result = subprocess.run(command, capture_output=True, text=True, timeout=120, **options)
+    if result.returncode != 0:
+        raise SystemExit("FAILED: %s\n%s%s" % (" ".join(command), result.stdout, result.stderr))
+    return result
+
+
+def CheckInstallTree(build, prefix):
+    Run(["cmake", "--install", build, "--prefix", prefix])
+    missing = [path for path in INSTALLED if not os.path.isfile(os.path.join(prefix, path))]
+    if missing:
+        raise SystemExit("FAILED: not installed: %s" % missing)
+    for program in ("bin/quarrigan", "share/quarrigan/tools/try-board"):
+        if not os.access(os.path.join(prefix, program), os.X_OK):
+            raise SystemExit("FAILED: %s is not executable" % program)
+    manual = Run(["groff", "-man", "-Tutf8", "-P-cbou", "-ww", os.path.join(prefix, INSTALLED[3])])
+    if manual.stderr or "EXIT STATUS" not in manual.stdout:
+        raise SystemExit("FAILED: the manual page does not render cleanly:\n" + manual.stderr)
+    # The installed board finds the installed sample folder by itself.
+    Run(["/usr/bin/python3", os.path.join(HERE, "try_board_telnet.py"),
+         os.path.join(prefix, "bin", "quarrigan"),
+         "--board=" + os.path.join(prefix, "share", "quarrigan", "tools", "try-board")])
+
+
+def CheckPackage(build, folder):
+    Run(["cpack", "-G", "DEB", "-B", folder, "--config", os.path.join(build, "CPackConfig.cmake")])
+    packages = [name for name in os.listdir(folder) if name.endswith(".deb")]
+    if len(packages) != 1:
+        raise SystemExit("FAILED: cpack made %s" % packages)
+    package = os.path.join(folder, packages[0])
+    contents = Run(["dpkg-deb", "-c", package]).stdout
+    paths = {line.split()[-1].lstrip(".") for line in contents.splitlines()}
+    missing = ["/usr/" + path for path in INSTALLED if "/usr/" + path not in paths]
+    if missing:
+        raise SystemExit("FAILED: not in the package: %s\n%s" % (missing, contents))
+    fields = Run(["dpkg-deb", "-f", package, "Package", "Version", "Depends"]).stdout
+    if "Package: quarrigan" not in fields or "libc6" not in fields:
+        raise SystemExit("FAILED: package fields:\n" + fields)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    build = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory(prefix="quarrigan-install-") as prefix:
+        CheckInstallTree(build, prefix)
+    with tempfile.TemporaryDirectory(prefix="quarrigan-package-") as folder:
+        CheckPackage(build, folder)
+    print("install tree and package hold the program, sample folder, README, board and manual")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
