@@ -11,12 +11,12 @@ namespace quarrigan {
 struct LaunchOptions {
   std::string commandLine;
   // How the caller is connected; a modem on a serial port unless one of these is given.
-  std::optional<int> socketDescriptor;    // --socket=N: an inherited connection
-  bool standardStreams = false;           // --stdio: the caller on standard input and output
-  bool telnet = false;                    // --telnet: the connection speaks telnet
-  bool utf8 = false;                      // --utf8: the caller's terminal shows UTF-8
-  std::string com1Device = "/dev/ttyS0";  // --com1=PATH
-  std::string com2Device = "/dev/ttyS1";  // --com2=PATH
+  std::optional<int> socketDescriptor;        // --socket=N: an inherited connection
+  bool standardStreams = false;               // --stdio: the caller on standard input and output
+  bool telnet = false;                        // --telnet: the connection speaks telnet
+  bool utf8 = false;                          // --utf8: the caller's terminal shows UTF-8
+  std::string com1Device = "/dev/ttyS0";      // --com1=PATH
+  std::string com2Device = "/dev/ttyS1";      // --com2=PATH
   std::optional<std::string> connectAddress;  // --connect=HOST:PORT: the board's listener
   std::optional<std::string> dropFilePath;    // --dropfile=PATH: this node's drop file
   bool alias = false;                         // --alias: the caller known by the handle
@@ -25,8 +25,8 @@ struct LaunchOptions {
   bool watch = false;                         // --watch[=NODE]: attach to a running visit
   std::string watchNode;                      // the NODE of --watch=NODE, empty for any
   bool console = true;                        // --console=off: no console socket
-  std::string error;                      // set when an option was not understood
-  bool help = false;                      // --help
+  std::string error;                          // set when an option was not understood
+  bool help = false;                          // --help
 };
 
 // Options come first, each starting with "--"; the first other word and everything after it

@@ -13,8 +13,8 @@ inline constexpr std::size_t kMaxRestoreBytes = 64;
 
 // The first registration installs an atexit hook and handlers for SIGSEGV, SIGABRT, SIGBUS,
 // SIGFPE, SIGILL, SIGINT and SIGQUIT that run every pending restore, then re-raise the signal
-// with its default action. Each registration returns a slot, or -1 when all slots are taken (or the bytes are
-// too long); a restore runs at most once.
+// with its default action. Each registration returns a slot, or -1 when all slots are taken (or the
+// bytes are too long); a restore runs at most once.
 
 // Settings to put back with tcsetattr.
 int RegisterTerminalSettings(int fd, const termios& settings);
