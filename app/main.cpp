@@ -9,6 +9,7 @@
 
 #include "door/door.h"
 #include "door/driver.h"
+#include "door/start_door.h"
 #include "runtime/command_line.h"
 #include "runtime/cp437.h"
 #include "runtime/platform.h"
@@ -58,6 +59,11 @@ void PrintConsoleText(const Screen& screen) {
 
 int main(int argc, char** argv) {
   const LaunchOptions options = ParseLaunchOptions({argv + 1, argv + argc});
+  // Before anything else, so that asking for the version touches no file and no terminal.
+  if (options.version && options.error.empty()) {
+    std::printf("%s %s\n", kTitleText, kVersionText);
+    return 0;
+  }
   if (options.help || !options.error.empty()) {
     if (!options.error.empty()) std::fprintf(stderr, "quarrigan: %s\n", options.error.c_str());
     std::fputs(LaunchUsage().c_str(), options.help ? stdout : stderr);

@@ -52,8 +52,8 @@ void StartDoor(Door& d) {
 
   SeedRandom(d.random, d.platform.clock.DateText() + d.platform.clock.TimeText());
 
-  d.titleText = "Quarrigan";
-  d.versionText = "Version # 1.0";
+  d.titleText = kTitleText;
+  d.versionText = kVersionText;
   d.localErase = {kCursorLeft, ' ', kCursorLeft};
   d.remoteErase = {kBackspace, ' ', kBackspace};
 

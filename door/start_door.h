@@ -5,6 +5,10 @@
 
 namespace quarrigan {
 
+// The door's name and version, on the status row and for --version.
+inline constexpr const char* kTitleText = "Quarrigan";
+inline constexpr const char* kVersionText = "Version # 1.0";
+
 // Runs the start-up steps in order and hands over to the entry screens; never returns.
 [[noreturn]] void StartDoor(Door& d);
 

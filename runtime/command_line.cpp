@@ -78,9 +78,44 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string LaunchUsage() {
-  return "usage: quarrigan [--socket=N | --stdio] [--telnet] [--utf8] [--com1=PATH] "
-         "[--com2=PATH] WORDS...\n"
-         "  WORDS: LOCAL to play on this console; any other words for a caller from the board.\n";
+  return "usage: quarrigan [OPTION]... WORDS...\n"
+         "  WORDS: LOCAL for the sysop to play on this console; any other words for\n"
+         "  a caller from the board, whose drop file the door reads.\n"
+         "\n"
+         "How the caller is connected (a modem on COM1 or COM2, unless one of these\n"
+         "is given or a DOOR32.SYS drop file hands over a socket):\n"
+         "  --socket=N           the inherited socket descriptor N\n"
+         "  --stdio              standard input and output (no local screen then)\n"
+         "  --connect=HOST:PORT  the board's listener for this call, e.g. 127.0.0.1:5000\n"
+         "  --telnet             the connection is raw telnet, for the door to answer\n"
+         "  --utf8               the caller's terminal shows UTF-8, not code page 437\n"
+         "  --com1=PATH          the device of COM1 (/dev/ttyS0 unless given)\n"
+         "  --com2=PATH          the device of COM2 (/dev/ttyS1 unless given)\n"
+         "The caller:\n"
+         "  --dropfile=PATH      this node's drop file, in place of line 4 of Quarr.Cfg;\n"
+         "                       DOOR.SYS, DOOR32.SYS by name, any other CALLINFO\n"
+         "  --alias              the caller by the handle (DOOR32.SYS line 7,\n"
+         "                       DOOR.SYS line 36)\n"
+         "The sysop:\n"
+         "  --who                list the visits running now\n"
+         "  --watch[=NODE]       watch a running visit, or the one on node NODE\n"
+         "  --console=off        this visit opens no console for --who and --watch\n"
+         "  --version            print the name and version\n"
+         "  --help               print this text\n"
+         "\n"
+         "One example for each kind of board, started in the door's folder:\n"
+         "  a modem board writing CALLINFO.BBS where Quarr.Cfg says:\n"
+         "    quarrigan --com1=/dev/ttyUSB0 DOOR\n"
+         "  a board that hands its doors the caller's raw telnet socket:\n"
+         "    quarrigan --socket=5 --telnet --dropfile=/bbs/node1/DOOR.SYS DOOR\n"
+         "  a board that runs its doors on standard input and output:\n"
+         "    quarrigan --stdio --dropfile=/bbs/node1/DOOR.SYS DOOR\n"
+         "  a board that writes DOOR32.SYS with the socket's handle:\n"
+         "    quarrigan --telnet --dropfile=/bbs/node1/DOOR32.SYS DOOR\n"
+         "  a board that listens for the door on a port of its own:\n"
+         "    quarrigan --connect=127.0.0.1:5000 --dropfile=/bbs/node1/DOOR32.SYS DOOR\n"
+         "  the sysop alone at the console:\n"
+         "    quarrigan LOCAL\n";
 }
 
 }  // namespace quarrigan

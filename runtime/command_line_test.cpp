@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace quarrigan {
 namespace {
 
@@ -39,6 +43,55 @@ TEST(LaunchOptions, ConnectionOptions) {
   EXPECT_NE(ParseLaunchOptions({"--socket=x", "1"}).error, "");
   EXPECT_NE(ParseLaunchOptions({"--socket=-1", "1"}).error, "");
   EXPECT_NE(ParseLaunchOptions({"--fast", "1"}).error, "");
+}
+
+TEST(LaunchOptions, DropFileCallerAndSysopOptions) {
+  LaunchOptions options =
+      ParseLaunchOptions({"--dropfile=node2/DOOR32.SYS", "--alias", "--connect=127.0.0.1:5000",
+                          "--console=off", "--watch=3", "door"});
+  EXPECT_EQ(options.dropFilePath, "node2/DOOR32.SYS");
+  EXPECT_TRUE(options.alias);
+  EXPECT_EQ(options.connectAddress, "127.0.0.1:5000");
+  EXPECT_FALSE(options.console);
+  EXPECT_TRUE(options.watch);
+  EXPECT_EQ(options.watchNode, "3");
+  EXPECT_EQ(options.commandLine, "DOOR");
+  EXPECT_EQ(options.error, "");
+
+  const LaunchOptions plain = ParseLaunchOptions({"1"});
+  EXPECT_FALSE(plain.dropFilePath);
+  EXPECT_FALSE(plain.alias);
+  EXPECT_TRUE(plain.console);
+  EXPECT_TRUE(ParseLaunchOptions({"--version"}).version);
+  EXPECT_TRUE(ParseLaunchOptions({"--who"}).who);
+  EXPECT_EQ(ParseLaunchOptions({"--watch"}).watchNode, "");
+}
+
+// Every option the parser takes is in the usage, and each example in it parses cleanly.
+TEST(LaunchUsage, NamesEveryOptionAndItsExamplesParse) {
+  const std::string usage = LaunchUsage();
+  for (const char* option : {"--socket=N", "--stdio", "--connect=HOST:PORT", "--telnet", "--utf8",
+                             "--com1=PATH", "--com2=PATH", "--dropfile=PATH", "--alias", "--who",
+                             "--watch[=NODE]", "--console=off", "--version", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  std::size_t examples = 0;
+  for (std::size_t at = usage.find("    quarrigan "); at != std::string::npos;
+       at = usage.find("    quarrigan ", at + 1)) {
+    const std::size_t end = usage.find('\n', at);
+    std::vector<std::string> words;
+    std::size_t start = at + 14;
+    while (start < end) {
+      const std::size_t blank = std::min(usage.find(' ', start), end);
+      words.push_back(usage.substr(start, blank - start));
+      start = blank + 1;
+    }
+    const LaunchOptions options = ParseLaunchOptions(words);
+    EXPECT_EQ(options.error, "") << usage.substr(at, end - at);
+    EXPECT_NE(options.commandLine, "") << usage.substr(at, end - at);
+    ++examples;
+  }
+  EXPECT_GE(examples, 6u);
 }
 
 }  // namespace
