@@ -82,8 +82,12 @@ void ExitDoor(Door& d) {
     NewLine(d);
     PrintYellow(d, "Updating Records...");
     NewLine(d);
-    SaveScores(d);
-    WriteBulletins(d);
+    {
+      // Both bulletins come from the table just saved, before another node can change it.
+      ScoreFileLock lock(d);
+      SaveScores(d);
+      WriteBulletins(d);
+    }
     if (d.exitReason == 6) OfferListing(d);
   }
   SayGoodbye(d);

@@ -14,17 +14,24 @@ constexpr int kFirstPlayerSlot = 2;
 
 double ScoreValue(const ScoreEntry& entry) { return TextNumber(entry.score); }
 
+// Fields enter the door without control bytes or double quotes; an edited file could hold them.
 ScoreEntry ReadEntry(TextReader& reader) {
   ScoreEntry entry;
-  entry.name = reader.ReadItem();
-  entry.date = reader.ReadItem();
-  entry.score = reader.ReadItem();
+  entry.name = CleanCallerName(reader.ReadItem());
+  entry.date = CleanCallerName(reader.ReadItem());
+  entry.score = CleanCallerName(reader.ReadItem());
   return entry;
 }
 
 // A stored score beyond the account's range is taken as the nearest value that fits.
 std::int32_t MoneyFromScoreText(const std::string& score) {
   return ClampToInt32(RoundHalfEven(TextNumber(score)));
+}
+
+// The year counts too: a table started in this month of an earlier year is an old table.
+bool SameMonth(const std::string& today, const std::string& started) {
+  return TextNumber(Left(today, 2)) == TextNumber(Left(started, 2)) &&
+         Right(today, 4) == Right(started, 4);
 }
 
 // The file is replaced whole, with every event held, so that nothing can end the door
@@ -34,7 +41,36 @@ void WriteScoreFile(Door& d, const ScoreTable& table) {
   d.platform.files.ReplaceFile(kScoreFileName, ScoreFileText(table));
 }
 
+// This visit's change to a table read from the file: the caller's slots stamped with today as
+// the load did, the player's account in the player's slot, or a new slot where none is.
+void ApplyVisit(const Door& d, const std::string& today, ScoreTable& table) {
+  const std::string caller = Capitals(d.userName);
+  for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
+    if (Capitals(table.slots[slot].name) == caller) table.slots[slot].date = today;
+  }
+  if (d.playerName.empty()) return;
+  for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
+    if (table.slots[slot].name == d.playerName) {
+      table.slots[slot].date = today;
+      table.slots[slot].score = NumberText(d.money);
+      return;
+    }
+  }
+  // A player added during this visit, or one the file lost meanwhile. Other nodes may have
+  // filled the table since this visit began; then there is no slot left to take.
+  if (table.tableCount < ScoreTable::kLastSlot) {
+    ++table.tableCount;
+    table.slots[table.tableCount] = ScoreEntry{d.playerName, today, NumberText(d.money)};
+  }
+}
+
 }  // namespace
+
+ScoreFileLock::ScoreFileLock(Door& d) : hold_(d.events) {
+  FileSystem& files = d.platform.files;
+  lock_ = files.LockExclusive(kScoreLockName);
+  files.RemoveStaleTemporaries(kScoreFileName);
+}
 
 std::string ScoreFileText(const ScoreTable& table) {
   std::string text;
@@ -45,29 +81,35 @@ std::string ScoreFileText(const ScoreTable& table) {
   return text;
 }
 
-void LoadScores(Door& d) {
-  TextReader reader(d.platform.files.ReadFile(kScoreFileName));
-  ScoreTable& table = d.scores;
+ScoreTable ReadScoreTable(const std::string& contents) {
+  TextReader reader(contents);
+  ScoreTable table;
   table.tableFull = 0;
   table.tableCount = kHeaderSlot;
   table.slots[kHeaderSlot] = ReadEntry(reader);
-  const std::string today = d.platform.clock.DateText();
-  const std::string caller = Capitals(d.userName);
   // Records past the table's last slot are left unread.
   while (!reader.AtEnd() && table.tableCount < ScoreTable::kLastSlot) {
     ++table.tableCount;
-    ScoreEntry& entry = table.slots[table.tableCount];
-    entry = ReadEntry(reader);
-    // Names enter the door without double quotes; an edited file could hold one.
-    entry.name = CleanCallerName(entry.name);
+    table.slots[table.tableCount] = ReadEntry(reader);
+    if (table.tableCount == ScoreTable::kLastSlot) table.tableFull = 1;
+  }
+  return table;
+}
+
+void LoadScores(Door& d) {
+  ScoreTable& table = d.scores;
+  table = ReadScoreTable(d.platform.files.ReadFile(kScoreFileName));
+  const std::string today = d.platform.clock.DateText();
+  const std::string caller = Capitals(d.userName);
+  for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
+    ScoreEntry& entry = table.slots[slot];
     if (Capitals(entry.name) == caller) {
       d.playerName = entry.name;
       d.lastPlayed = entry.date;
       entry.date = today;
       d.money = MoneyFromScoreText(entry.score);
-      d.playerSlot = table.tableCount;
+      d.playerSlot = static_cast<std::int16_t>(slot);
     }
-    if (table.tableCount == ScoreTable::kLastSlot) table.tableFull = 1;
   }
 }
 
@@ -87,37 +129,28 @@ void SortScores(ScoreTable& table) {
 }
 
 void SaveScores(Door& d) {
-  ScoreTable& table = d.scores;
-  for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
-    if (table.slots[slot].name == d.playerName) {
-      table.slots[slot].date = d.platform.clock.DateText();
-      table.slots[slot].score = NumberText(d.money);
-      break;
-    }
-  }
+  ScoreTable table = ReadScoreTable(d.platform.files.ReadFile(kScoreFileName));
+  ApplyVisit(d, d.platform.clock.DateText(), table);
   SortScores(table);
   WriteScoreFile(d, table);
+  d.scores = table;
 }
 
 void MonthlyRollover(Door& d) {
   const std::string today = d.platform.clock.DateText();
-  ScoreTable& table = d.scores;
-  const std::string& started = table.slots[kHeaderSlot].date;
-  // The year counts too: a table started in this month of an earlier year is an old table.
-  const bool sameMonth = TextNumber(Left(today, 2)) == TextNumber(Left(started, 2)) &&
-                         Right(today, 4) == Right(started, 4);
-  if (sameMonth) return;
-
-  ScoreEntry& header = table.slots[kHeaderSlot];
-  header.name = table.slots[kFirstPlayerSlot].name;
-  header.date = today;
-  header.score = table.slots[kFirstPlayerSlot].score;
-  ScoreTable headerOnly;
-  headerOnly.slots[kHeaderSlot] = header;
-  WriteScoreFile(d, headerOnly);
-  for (int slot = kFirstPlayerSlot; slot <= ScoreTable::kLastSlot; ++slot) {
-    table.slots[slot] = ScoreEntry{};
+  if (SameMonth(today, d.scores.slots[kHeaderSlot].date)) return;
+  {
+    ScoreFileLock lock(d);
+    const ScoreTable current = ReadScoreTable(d.platform.files.ReadFile(kScoreFileName));
+    // Another node may have started the month since this visit loaded the table.
+    if (!SameMonth(today, current.slots[kHeaderSlot].date)) {
+      ScoreTable headerOnly;
+      headerOnly.slots[kHeaderSlot] = ScoreEntry{current.slots[kFirstPlayerSlot].name, today,
+                                                 current.slots[kFirstPlayerSlot].score};
+      WriteScoreFile(d, headerOnly);
+    }
   }
+  d.scores = ScoreTable{};
   d.playerName.clear();
   d.lastPlayed.clear();
   d.money = 0;

@@ -1,12 +1,36 @@
-// Loading, sorting and saving the score table, and the start of a new month.
+// Loading, sorting and saving the score table, and the start of a new month. Nodes sharing
+// one door folder change the score file only under its lock, each applying its own caller's
+// change to the file as it then is.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "door/door.h"
 #include "game/score_table.h"
+#include "runtime/events.h"
+#include "runtime/file_system.h"
 
 namespace quarrigan {
+
+// The lock file beside the score file.
+inline constexpr const char* kScoreLockName = "Quarr.dat.lck";
+
+// Taken around every change of the score file and of the bulletins written from it, with every
+// event held; it is never held while the door waits for the caller.
+class ScoreFileLock {
+ public:
+  explicit ScoreFileLock(Door& d);
+  ScoreFileLock(const ScoreFileLock&) = delete;
+  ScoreFileLock& operator=(const ScoreFileLock&) = delete;
+
+ private:
+  Events::HoldAll hold_;
+  std::unique_ptr<FileLock> lock_;
+};
+
+// The table a score file's contents hold, every field cleaned of control bytes.
+ScoreTable ReadScoreTable(const std::string& contents);
 
 // Reads the score file into the table and finds the caller in it (stamped with today).
 void LoadScores(Door& d);
@@ -14,10 +38,13 @@ void LoadScores(Door& d);
 // Orders the players by score value, highest first; equal values keep their order.
 void SortScores(ScoreTable& table);
 
-// Writes the player's account and today's date into the table, sorts it and replaces the file.
+// Under a ScoreFileLock: reads the score file afresh, writes the player's account and today's
+// date into it (adding the player when missing and there is room), sorts, replaces the file
+// and keeps that table as the visit's.
 void SaveScores(Door& d);
 
-// Starts a new month when today's month (or year) differs from the table's start.
+// Starts a new month when today's month (or year) differs from the table's start. The score
+// file's header as read under the lock decides, so that only one node crowns a champion.
 void MonthlyRollover(Door& d);
 
 // The file's contents for a table: the header record, then the players.

@@ -5,7 +5,8 @@
 
 namespace quarrigan {
 
-// The ANSI bulletin first, then the plain one, each replaced whole.
+// The ANSI bulletin first, then the plain one, each replaced whole. Called under the score
+// file's lock, which every writer of the bulletins takes.
 void WriteBulletins(Door& d);
 
 }  // namespace quarrigan

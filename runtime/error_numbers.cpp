@@ -2,6 +2,7 @@
 #include "runtime/error_numbers.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "runtime/endings.h"
 
@@ -29,6 +30,19 @@ int ErrorNumberForErrno(int errnoValue) {
   }
 }
 
+std::string FailureDetail(const std::string& what, const std::string& operation, int errnoValue) {
+  return what + ": " + operation + ": " + std::strerror(errnoValue);
+}
+
 void FailWithErrno(int errnoValue) { throw RuntimeFailure{ErrorNumberForErrno(errnoValue)}; }
+
+void FailWithErrno(int errnoValue, const std::string& what, const std::string& operation) {
+  throw RuntimeFailure{ErrorNumberForErrno(errnoValue), FailureDetail(what, operation, errnoValue)};
+}
+
+std::string FailureReport(int number, const std::string& detail) {
+  const std::string what = detail.empty() ? "failure" : detail;
+  return "quarrigan: " + what + " (error " + std::to_string(number) + ")";
+}
 
 }  // namespace quarrigan

@@ -1,6 +1,8 @@
 // The run-time error numbers that failures carry, and the one mapping from errno to them.
 #pragma once
 
+#include <string>
+
 namespace quarrigan {
 
 inline constexpr int kErrorFileNotFound = 53;
@@ -15,7 +17,16 @@ inline constexpr int kErrorPathNotFound = 76;
 // Maps an errno value to its error number; anything unlisted is a path/file access error.
 int ErrorNumberForErrno(int errnoValue);
 
+// "Quarr.dat: open: No such file or directory": what failed, for the sysop.
+std::string FailureDetail(const std::string& what, const std::string& operation, int errnoValue);
+
 // Throws RuntimeFailure with the number for errnoValue.
 [[noreturn]] void FailWithErrno(int errnoValue);
+// The same, with the detail of FailureDetail.
+[[noreturn]] void FailWithErrno(int errnoValue, const std::string& what,
+                                const std::string& operation);
+
+// The line the program prints for the sysop: "quarrigan: <detail> (error 53)".
+std::string FailureReport(int number, const std::string& detail);
 
 }  // namespace quarrigan

@@ -1,11 +1,20 @@
-// The door's files: whole-file reads, appends, truncating writes and atomic replacement.
-// Every failure is thrown as a RuntimeFailure with the error number of its errno.
+// The door's files: whole-file reads, appends, truncating writes, atomic replacement and the
+// exclusive lock that nodes sharing one door folder take around every change of a shared file.
+// Every failure is thrown as a RuntimeFailure with the error number of its errno and a detail
+// naming the file, the operation and the system's message.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace quarrigan {
+
+// An exclusive lock; destroying it releases the lock.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
 
 class FileSystem {
  public:
@@ -13,13 +22,25 @@ class FileSystem {
 
   // The whole contents of a file opened for reading.
   virtual std::string ReadFile(const std::string& path) = 0;
-  // Opens for appending (created when missing), writes, closes.
+  // Opens for appending (created when missing), writes the data in one write, closes; lines
+  // appended by several processes at once never mix.
   virtual void AppendFile(const std::string& path, std::string_view data) = 0;
   // Opens for writing (emptied first), writes, closes.
   virtual void WriteFile(const std::string& path, std::string_view data) = 0;
   // Writes a temporary file beside the target, flushes it, renames it over the target and
   // flushes the folder, keeping the target's permission bits; a failure leaves the old file.
+  // A target that is a symbolic link keeps the link: the file it points to is replaced.
   virtual void ReplaceFile(const std::string& path, std::string_view data) = 0;
+  // As ReplaceFile, but where the folder does not let the door create a file, the target is
+  // rewritten in place instead.
+  virtual void ReplaceOrRewriteFile(const std::string& path, std::string_view data) = 0;
+  // Removes what replacements of path killed half-way left behind. Only for a caller that
+  // holds the lock every writer of path takes, so that no live temporary file is touched.
+  virtual void RemoveStaleTemporaries(const std::string& path) = 0;
+  // Takes the exclusive lock on the lock file at path (created when missing), waiting a
+  // bounded time for another process to release it; the kernel releases it if this process
+  // dies.
+  virtual std::unique_ptr<FileLock> LockExclusive(const std::string& path) = 0;
 };
 
 }  // namespace quarrigan

@@ -1,12 +1,16 @@
 // FileSystem on POSIX calls, relative paths taken from a base folder.
 #include "runtime/posix/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <utility>
+#include <vector>
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
@@ -18,8 +22,13 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // before the umask
 constexpr mode_t kPermissionBits = 0777;
 constexpr std::size_t kReadChunk = 64 * 1024;
-// Temporary names tried beside the target before giving up; a crash can leave one behind.
+// Temporary names tried beside the target before giving up. The names carry the process id,
+// so only a name left by an earlier process with the same id can be taken.
 constexpr int kTempNameTries = 100;
+// Links followed from a replaced file to the file it names; a longer chain is a loop.
+constexpr int kMaxLinkHops = 16;
+constexpr std::chrono::milliseconds kFirstLockPause{1};
+constexpr std::chrono::milliseconds kLongestLockPause{20};
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -28,9 +37,20 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string TempName(const std::string& target, int attempt) {
-  if (attempt == 0) return target + ".tmp";
-  return target + ".tmp" + std::to_string(attempt);
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Every temporary name of a target starts so, the names of earlier versions included.
+std::string TempPrefix(const std::string& target) { return NameOf(target) + ".tmp"; }
+
+void Pause(std::chrono::nanoseconds length) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
+  timespec request{static_cast<time_t>(seconds.count()),
+                   static_cast<long>((length - seconds).count())};
+  while (nanosleep(&request, &request) != 0 && errno == EINTR) {
+  }
 }
 
 // Closes the descriptor it holds when unwinding leaves it open.
@@ -53,6 +73,18 @@ class Descriptor {
 
 }  // namespace
 
+// Closing the descriptor releases the lock, as the kernel does when the process dies.
+class PosixFileSystem::HeldLock : public FileLock {
+ public:
+  explicit HeldLock(int fd) : fd_(fd) {}
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() override { close(fd_); }
+
+ private:
+  int fd_;
+};
+
 PosixFileSystem::PosixFileSystem(std::string baseFolder) : baseFolder_(std::move(baseFolder)) {}
 
 std::string PosixFileSystem::Resolve(const std::string& path) const {
@@ -61,22 +93,37 @@ std::string PosixFileSystem::Resolve(const std::string& path) const {
   return baseFolder_ + "/" + path;
 }
 
+std::string PosixFileSystem::Shown(const std::string& path) const {
+  const std::string base =
+      !baseFolder_.empty() && baseFolder_.back() == '/' ? baseFolder_ : baseFolder_ + "/";
+  if (path.size() > base.size() && path.compare(0, base.size(), base) == 0) {
+    return path.substr(base.size());
+  }
+  return path;
+}
+
 int PosixFileSystem::Fault(const char* operation, const std::string& path) const {
   if (!faultHook_) return 0;
   return faultHook_(operation, path);
 }
 
+void PosixFileSystem::Fail(int errnoValue, const char* operation, const std::string& path) const {
+  FailWithErrno(errnoValue, Shown(path), operation);
+}
+
 void PosixFileSystem::CheckName(const std::string& path) const {
-  if (path.empty()) throw RuntimeFailure{kErrorBadFileName};
+  if (path.empty()) throw RuntimeFailure{kErrorBadFileName, "(no name): open: empty file name"};
 }
 
 void PosixFileSystem::FailOpen(int errnoValue, const std::string& path) const {
   // ENOENT covers a missing folder as well as a missing file; they carry different numbers.
   if (errnoValue == ENOENT) {
     unsigned ignored = 0;
-    if (Stat(FolderOf(path), ignored) == ENOENT) throw RuntimeFailure{kErrorPathNotFound};
+    if (Stat(FolderOf(path), ignored) == ENOENT) {
+      throw RuntimeFailure{kErrorPathNotFound, FailureDetail(Shown(path), "open", ENOENT)};
+    }
   }
-  FailWithErrno(errnoValue);
+  Fail(errnoValue, "open", path);
 }
 
 int PosixFileSystem::TryOpen(const std::string& path, int flags, unsigned mode) const {
@@ -105,6 +152,33 @@ int PosixFileSystem::Stat(const std::string& path, unsigned& permissionBits) con
   return 0;
 }
 
+PosixFileSystem::LinkFailure PosixFileSystem::FollowLinks(const std::string& path,
+                                                          std::string& target) const {
+  target = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat status {};
+    int failure = Fault("lstat", target);
+    if (failure == 0 && lstat(target.c_str(), &status) != 0) failure = errno;
+    // A file that is not there yet is created under this name.
+    if (failure == ENOENT) return {};
+    if (failure != 0) return {failure, "lstat"};
+    if (!S_ISLNK(status.st_mode)) return {};
+
+    std::vector<char> buffer(static_cast<std::size_t>(std::max<off_t>(status.st_size, 255)) + 1);
+    ssize_t length = -1;
+    failure = Fault("readlink", target);
+    if (failure == 0) {
+      length = readlink(target.c_str(), buffer.data(), buffer.size());
+      if (length < 0) failure = errno;
+    }
+    if (failure != 0) return {failure, "readlink"};
+    const std::string link(buffer.data(), static_cast<std::size_t>(length));
+    target = !link.empty() && link.front() == '/' ? link : FolderOf(target) + "/" + link;
+  }
+  target = path;
+  return {ELOOP, "readlink"};
+}
+
 std::string PosixFileSystem::ReadAll(int fd, const std::string& path) const {
   std::string contents;
   char buffer[kReadChunk];
@@ -116,7 +190,7 @@ std::string PosixFileSystem::ReadAll(int fd, const std::string& path) const {
       if (got < 0) failure = errno;
     }
     if (failure == EINTR) continue;
-    if (failure != 0) FailWithErrno(failure);
+    if (failure != 0) Fail(failure, "read", path);
     if (got == 0) return contents;
     contents.append(buffer, static_cast<std::size_t>(got));
   }
@@ -131,7 +205,7 @@ void PosixFileSystem::WriteAll(int fd, std::string_view data, const std::string&
       if (written < 0) failure = errno;
     }
     if (failure == EINTR) continue;
-    if (failure != 0) FailWithErrno(failure);
+    if (failure != 0) Fail(failure, "write", path);
     // A short write leaves the rest for the next pass.
     data.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -151,7 +225,7 @@ void PosixFileSystem::Close(int fd, const std::string& path) const {
   const int result = close(fd);
   int failure = fault;
   if (failure == 0 && result != 0) failure = errno;
-  if (failure != 0 && failure != EINTR) FailWithErrno(failure);
+  if (failure != 0 && failure != EINTR) Fail(failure, "close", path);
 }
 
 void PosixFileSystem::Remove(const std::string& path) const {
@@ -171,6 +245,7 @@ std::string PosixFileSystem::ReadFile(const std::string& path) {
 void PosixFileSystem::AppendFile(const std::string& path, std::string_view data) {
   CheckName(path);
   const std::string resolved = Resolve(path);
+  // O_APPEND and one write: the kernel puts the whole line at the end, whoever else appends.
   Descriptor file(Open(resolved, O_WRONLY | O_APPEND | O_CREAT, kNewFileMode));
   WriteAll(file.Get(), data, resolved);
   Close(file.Release(), resolved);
@@ -178,24 +253,46 @@ void PosixFileSystem::AppendFile(const std::string& path, std::string_view data)
 
 void PosixFileSystem::WriteFile(const std::string& path, std::string_view data) {
   CheckName(path);
-  const std::string resolved = Resolve(path);
+  Rewrite(Resolve(path), data);
+}
+
+void PosixFileSystem::Rewrite(const std::string& resolved, std::string_view data) const {
   Descriptor file(Open(resolved, O_WRONLY | O_TRUNC | O_CREAT, kNewFileMode));
   WriteAll(file.Get(), data, resolved);
   Close(file.Release(), resolved);
 }
 
 void PosixFileSystem::ReplaceFile(const std::string& path, std::string_view data) {
-  CheckName(path);
-  const std::string target = Resolve(path);
+  Replace(path, data, false);
+}
 
-  // O_EXCL: a second door saving the same file at the same moment takes another name.
+void PosixFileSystem::ReplaceOrRewriteFile(const std::string& path, std::string_view data) {
+  Replace(path, data, true);
+}
+
+void PosixFileSystem::Replace(const std::string& path, std::string_view data,
+                              bool rewriteWhenFolderClosed) {
+  CheckName(path);
+  std::string target;
+  const std::string resolved = Resolve(path);
+  if (const LinkFailure link = FollowLinks(resolved, target); link.errnoValue != 0) {
+    Fail(link.errnoValue, link.operation, resolved);
+  }
+
+  // O_EXCL: a name left by a killed process with the same id is skipped, never reused.
+  const std::string stem = target + ".tmp." + std::to_string(getpid()) + ".";
   std::string tempPath;
   int tempFd = -1;
   for (int attempt = 0; tempFd < 0; ++attempt) {
-    tempPath = TempName(target, attempt);
+    tempPath = stem + std::to_string(temporaryCount_++);
     tempFd = TryOpen(tempPath, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
-    const bool nameTaken = tempFd == -EEXIST && attempt + 1 < kTempNameTries;
-    if (tempFd < 0 && !nameTaken) FailOpen(-tempFd, tempPath);
+    if (tempFd >= 0) break;
+    if (tempFd == -EEXIST && attempt + 1 < kTempNameTries) continue;
+    if (rewriteWhenFolderClosed && (tempFd == -EACCES || tempFd == -EPERM)) {
+      Rewrite(target, data);
+      return;
+    }
+    FailOpen(-tempFd, tempPath);
   }
   Descriptor temp(tempFd);
   // Until the rename has happened, any failure removes the temporary file.
@@ -217,16 +314,18 @@ void PosixFileSystem::ReplaceFile(const std::string& path, std::string_view data
     if (failure == 0 && fchmod(temp.Get(), static_cast<mode_t>(targetBits)) != 0) {
       failure = errno;
     }
-    if (failure != 0) FailWithErrno(failure);
+    if (failure != 0) Fail(failure, "fchmod", tempPath);
   } else if (statFailure != ENOENT) {
-    FailWithErrno(statFailure);
+    Fail(statFailure, "stat", target);
   }
-  if (const int failure = Sync(temp.Get(), tempPath); failure != 0) FailWithErrno(failure);
+  if (const int failure = Sync(temp.Get(), tempPath); failure != 0) {
+    Fail(failure, "fsync", tempPath);
+  }
   Close(temp.Release(), tempPath);
 
   int renameFailure = Fault("rename", target);
   if (renameFailure == 0 && rename(tempPath.c_str(), target.c_str()) != 0) renameFailure = errno;
-  if (renameFailure != 0) FailWithErrno(renameFailure);
+  if (renameFailure != 0) Fail(renameFailure, "rename", target);
   remover.armed = false;
 
   // The rename is made durable by flushing the folder that holds the name.
@@ -235,9 +334,68 @@ void PosixFileSystem::ReplaceFile(const std::string& path, std::string_view data
   const int folderFailure = Sync(folderFd.Get(), folder);
   // Some file systems cannot flush a folder; the new file is in place all the same.
   if (folderFailure != 0 && folderFailure != EINVAL && folderFailure != ENOTSUP) {
-    FailWithErrno(folderFailure);
+    Fail(folderFailure, "fsync", folder);
   }
   Close(folderFd.Release(), folder);
+}
+
+void PosixFileSystem::RemoveStaleTemporaries(const std::string& path) {
+  if (path.empty()) return;
+  // Cleaning is best effort: a temporary left in place blocks nothing, as names are unique.
+  std::string target;
+  if (FollowLinks(Resolve(path), target).errnoValue != 0) return;
+  const std::string folder = FolderOf(target);
+  const std::string prefix = TempPrefix(target);
+  if (Fault("opendir", folder) != 0) return;
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0) {
+      stale.push_back(name);
+    }
+  }
+  closedir(listing);
+  for (const std::string& name : stale) Remove(folder + "/" + name);
+}
+
+std::unique_ptr<FileLock> PosixFileSystem::LockExclusive(const std::string& path) {
+  CheckName(path);
+  const std::string resolved = Resolve(path);
+  Descriptor file(Open(resolved, O_RDWR | O_CREAT, kNewFileMode));
+  // Open-file-description locks conflict between descriptors of one process too; where the
+  // kernel lacks them, the classic process lock does the same between nodes.
+  int command = F_OFD_SETLK;
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::nanoseconds pause = kFirstLockPause;
+  for (;;) {
+    int failure = Fault("lock", resolved);
+    if (failure == 0) {
+      struct flock request {};
+      request.l_type = F_WRLCK;
+      request.l_whence = SEEK_SET;
+      if (fcntl(file.Get(), command, &request) == 0) break;
+      failure = errno;
+      if (failure == EINVAL && command == F_OFD_SETLK) {
+        command = F_SETLK;
+        continue;
+      }
+    }
+    if (failure == EINTR) continue;
+    if (failure != EAGAIN && failure != EACCES) Fail(failure, "lock", resolved);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= lockWaitLimit_) {
+      throw RuntimeFailure{kErrorPathFileAccess,
+                           Shown(resolved) + ": lock: still held by another process after " +
+                               std::to_string(lockWaitLimit_.count()) + " ms"};
+    }
+    Pause(pause);
+    pause = std::min<std::chrono::nanoseconds>(pause * 2, kLongestLockPause);
+  }
+  longestLockWait_ = std::max<std::chrono::nanoseconds>(longestLockWait_,
+                                                        std::chrono::steady_clock::now() - start);
+  return std::make_unique<HeldLock>(file.Release());
 }
 
 }  // namespace quarrigan

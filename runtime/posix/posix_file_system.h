@@ -2,7 +2,9 @@
 // Tests inject faults here: the Nth low-level operation fails with a chosen errno.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "runtime/file_system.h"
@@ -12,9 +14,13 @@ namespace quarrigan {
 class PosixFileSystem : public FileSystem {
  public:
   // Called before every low-level operation ("open", "read", "write", "fsync", "rename",
-  // "close", "stat", "fchmod", "unlink") with the path it works on (for "rename" the target);
-  // a non-zero result is the errno that operation fails with.
+  // "close", "stat", "lstat", "readlink", "fchmod", "unlink", "opendir", "lock") with the path
+  // it works on (for "rename" the target); a non-zero result is the errno that operation
+  // fails with.
   using FaultHook = std::function<int(const char* operation, const std::string& path)>;
+
+  // How long a lock is waited for before the wait is a failure.
+  static constexpr std::chrono::milliseconds kDefaultLockWaitLimit{10000};
 
   explicit PosixFileSystem(std::string baseFolder = ".");
 
@@ -22,13 +28,24 @@ class PosixFileSystem : public FileSystem {
   void AppendFile(const std::string& path, std::string_view data) override;
   void WriteFile(const std::string& path, std::string_view data) override;
   void ReplaceFile(const std::string& path, std::string_view data) override;
+  void ReplaceOrRewriteFile(const std::string& path, std::string_view data) override;
+  void RemoveStaleTemporaries(const std::string& path) override;
+  std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
 
   void SetFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
+  void SetLockWaitLimit(std::chrono::milliseconds limit) { lockWaitLimit_ = limit; }
+  // The longest time a lock was waited for, for measurements.
+  std::chrono::nanoseconds LongestLockWait() const { return longestLockWait_; }
   // The path as opened: absolute paths as they are, relative ones under the base folder.
   std::string Resolve(const std::string& path) const;
 
  private:
+  class HeldLock;
+
   int Fault(const char* operation, const std::string& path) const;
+  // The path as the sysop knows it: relative to the base folder where it lies inside it.
+  std::string Shown(const std::string& path) const;
+  [[noreturn]] void Fail(int errnoValue, const char* operation, const std::string& path) const;
 
   // The low-level steps. Each asks Fault first; the throwing ones throw RuntimeFailure.
   void CheckName(const std::string& path) const;
@@ -38,6 +55,13 @@ class PosixFileSystem : public FileSystem {
   int Open(const std::string& path, int flags, unsigned mode) const;
   // 0 or the errno; permissionBits is set on success.
   int Stat(const std::string& path, unsigned& permissionBits) const;
+  struct LinkFailure {
+    int errnoValue = 0;
+    const char* operation = "";
+  };
+  // Sets target to the file a chain of symbolic links ends at, path itself when it is no
+  // link; a failure is returned, not thrown, for the callers that only clean up.
+  LinkFailure FollowLinks(const std::string& path, std::string& target) const;
   std::string ReadAll(int fd, const std::string& path) const;
   void WriteAll(int fd, std::string_view data, const std::string& path) const;
   // 0 or the errno.
@@ -45,9 +69,14 @@ class PosixFileSystem : public FileSystem {
   void Close(int fd, const std::string& path) const;
   // Best effort: used only to clean up after another failure.
   void Remove(const std::string& path) const;
+  void Replace(const std::string& path, std::string_view data, bool rewriteWhenFolderClosed);
+  void Rewrite(const std::string& resolved, std::string_view data) const;
 
   std::string baseFolder_;
   FaultHook faultHook_;
+  std::chrono::milliseconds lockWaitLimit_ = kDefaultLockWaitLimit;
+  std::chrono::nanoseconds longestLockWait_{0};
+  unsigned temporaryCount_ = 0;
 };
 
 }  // namespace quarrigan

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,12 +67,15 @@ class PosixFileSystemTest : public ::testing::Test {
     return status.st_mode & 0777;
   }
 
-  // Makes the given operation fail with errnoValue, on any path or on paths ending in suffix.
+  // Makes the given operation fail with errnoValue, on any path or on paths ending in suffix;
+  // the suffix kTemporary stands for any temporary file of a replacement.
+  static constexpr const char* kTemporary = "<temporary>";
   void FailOn(std::string operation, int errnoValue, std::string suffix = "") {
     files_.SetFaultHook([=](const char* op, const std::string& path) {
-      const bool pathMatches =
-          path.size() >= suffix.size() &&
-          path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+      const bool pathMatches = suffix == kTemporary ? path.find(".tmp.") != std::string::npos
+                                                    : path.size() >= suffix.size() &&
+                                                          path.compare(path.size() - suffix.size(),
+                                                                       suffix.size(), suffix) == 0;
       return op == operation && pathMatches ? errnoValue : 0;
     });
   }
@@ -200,12 +205,13 @@ TEST_F(PosixFileSystemTest, FailedReplaceLeavesTheOldFileAndNoTemporary) {
     const char* suffix;
     int number;
   } cases[] = {
-      {"open", EACCES, ".tmp", kErrorPermissionDenied},
-      {"write", ENOSPC, ".tmp", kErrorDiskFull},
+      {"open", EACCES, kTemporary, kErrorPermissionDenied},
+      {"write", ENOSPC, kTemporary, kErrorDiskFull},
       {"stat", EIO, "Quarr.dat", kErrorPathFileAccess},
-      {"fchmod", EPERM, ".tmp", kErrorPermissionDenied},
-      {"fsync", EIO, ".tmp", kErrorPathFileAccess},
-      {"close", EIO, ".tmp", kErrorPathFileAccess},
+      {"lstat", EIO, "Quarr.dat", kErrorPathFileAccess},
+      {"fchmod", EPERM, kTemporary, kErrorPermissionDenied},
+      {"fsync", EIO, kTemporary, kErrorPathFileAccess},
+      {"close", EIO, kTemporary, kErrorPathFileAccess},
       {"rename", EACCES, "", kErrorPermissionDenied},
   };
   for (const auto& c : cases) {
@@ -232,13 +238,119 @@ TEST_F(PosixFileSystemTest, FailedFolderFlushIsReportedAfterTheNewFileIsInPlace)
   EXPECT_EQ(Contents("Quarr.dat"), "newer");
 }
 
-TEST_F(PosixFileSystemTest, ReplaceTakesAnotherNameWhenTheTemporaryIsTaken) {
+TEST_F(PosixFileSystemTest, TemporariesLeftByKilledSavesNeverBlockAndGoUnderTheLock) {
   Put("Quarr.dat", "old");
+  // The names earlier versions used, and the names this process would take first.
   Put("Quarr.dat.tmp", "left by a crash");
+  for (int i = 1; i < 99; ++i) Put("Quarr.dat.tmp" + std::to_string(i), "left");
+  for (int i = 0; i < 5; ++i) {
+    Put("Quarr.dat.tmp." + std::to_string(getpid()) + "." + std::to_string(i), "left");
+  }
+  Put("Quarr.dat.lck", "");
+  Put("TOP10.ANS.tmp.1.0", "another file's");
   files_.ReplaceFile("Quarr.dat", "new");
   EXPECT_EQ(Contents("Quarr.dat"), "new");
-  EXPECT_EQ(Contents("Quarr.dat.tmp"), "left by a crash");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"Quarr.dat", "Quarr.dat.tmp"}));
+  files_.RemoveStaleTemporaries("Quarr.dat");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Quarr.dat", "Quarr.dat.lck", "TOP10.ANS.tmp.1.0"}));
+}
+
+TEST_F(PosixFileSystemTest, ReplacingASymbolicLinkReplacesWhatItNames) {
+  fs::create_directory(PathOf("board"));
+  Put("board/top.ans", "old");
+  ASSERT_EQ(chmod(PathOf("board/top.ans").c_str(), 0644), 0);
+  fs::create_symlink("board/top.ans", PathOf("TOP10.ANS"));
+  fs::create_symlink(PathOf("board/later.txt"), PathOf("TOP10.TXT"));  // not there yet
+  Put("board/top.ans.tmp.1.0", "stale");
+
+  files_.RemoveStaleTemporaries("TOP10.ANS");
+  files_.ReplaceFile("TOP10.ANS", "new");
+  files_.ReplaceOrRewriteFile("TOP10.TXT", "plain");
+  EXPECT_TRUE(fs::is_symlink(PathOf("TOP10.ANS")));
+  EXPECT_TRUE(fs::is_symlink(PathOf("TOP10.TXT")));
+  EXPECT_EQ(Contents("board/top.ans"), "new");
+  EXPECT_EQ(Contents("board/later.txt"), "plain");
+  EXPECT_EQ(PermissionBits("board/top.ans"), 0644u);
+  EXPECT_FALSE(fs::exists(PathOf("board/top.ans.tmp.1.0")));
+}
+
+TEST_F(PosixFileSystemTest, AFolderClosedToNewFilesGetsTheFileRewrittenInPlace) {
+  Put("TOP10.ANS", "old");
+  struct stat original {};
+  ASSERT_EQ(stat(PathOf("TOP10.ANS").c_str(), &original), 0);
+  for (int errnoValue : {EACCES, EPERM}) {
+    FailOn("open", errnoValue, kTemporary);
+    EXPECT_EQ(FailureNumber([&] { files_.ReplaceFile("TOP10.ANS", "atomic"); }),
+              kErrorPermissionDenied);
+    files_.ReplaceOrRewriteFile("TOP10.ANS", "in place");
+    EXPECT_EQ(Contents("TOP10.ANS"), "in place");
+    struct stat now {};
+    ASSERT_EQ(stat(PathOf("TOP10.ANS").c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, original.st_ino) << errnoValue;
+  }
+  // Any other failure to create the temporary is no reason to write in place.
+  FailOn("open", ENOSPC, kTemporary);
+  EXPECT_EQ(FailureNumber([&] { files_.ReplaceOrRewriteFile("TOP10.ANS", "x"); }), kErrorDiskFull);
+  EXPECT_EQ(Contents("TOP10.ANS"), "in place");
+}
+
+TEST_F(PosixFileSystemTest, LockIsExclusiveAndItsWaitIsBounded) {
+  PosixFileSystem otherNode(folder_);
+  otherNode.SetLockWaitLimit(std::chrono::milliseconds(30));
+  std::string detail;
+  {
+    const auto held = files_.LockExclusive("Quarr.dat.lck");
+    try {
+      otherNode.LockExclusive("Quarr.dat.lck");
+      ADD_FAILURE() << "a second lock was granted";
+    } catch (const RuntimeFailure& failure) {
+      EXPECT_EQ(failure.number, kErrorPathFileAccess);
+      detail = failure.detail;
+    }
+  }
+  EXPECT_EQ(detail, "Quarr.dat.lck: lock: still held by another process after 30 ms");
+  // Released with its holder, as a dead node's lock is released with its descriptors.
+  EXPECT_NE(otherNode.LockExclusive("Quarr.dat.lck"), nullptr);
+}
+
+TEST_F(PosixFileSystemTest, FailuresNameTheFileTheOperationAndTheSystemsMessage) {
+  Put("Quarr.dat", "old");
+  const struct {
+    const char* operation;
+    int errnoValue;
+    std::function<void()> call;
+    const char* detail;
+  } cases[] = {
+      {"", 0, [&] { files_.ReadFile("missing"); }, "missing: open: No such file or directory"},
+      {"", 0, [&] { files_.ReadFile("nowhere/x"); }, "nowhere/x: open: No such file or directory"},
+      {"read", EIO, [&] { files_.ReadFile("Quarr.dat"); }, "Quarr.dat: read: Input/output error"},
+      {"write", ENOSPC, [&] { files_.AppendFile("Quarr.Log", "x"); },
+       "Quarr.Log: write: No space left on device"},
+      {"rename", EACCES, [&] { files_.ReplaceFile("Quarr.dat", "x"); },
+       "Quarr.dat: rename: Permission denied"},
+      {"lock", ENOLCK, [&] { files_.LockExclusive("Quarr.dat.lck"); },
+       "Quarr.dat.lck: lock: No locks available"},
+      {"", 0, [&] { files_.ReadFile(""); }, "(no name): open: empty file name"},
+  };
+  for (const auto& c : cases) {
+    FailOn(c.operation, c.errnoValue);
+    try {
+      c.call();
+      ADD_FAILURE() << c.detail << " did not fail";
+    } catch (const RuntimeFailure& failure) {
+      EXPECT_EQ(failure.detail, c.detail);
+    }
+  }
+  EXPECT_EQ(PosixFileSystem(".").Resolve("x"), "./x");
+}
+
+TEST_F(PosixFileSystemTest, AnAppendedLineIsOneWrite) {
+  int writes = 0;
+  files_.SetFaultHook([&](const char* op, const std::string&) {
+    if (std::string(op) == "write") ++writes;
+    return 0;
+  });
+  files_.AppendFile("Quarr.Err", std::string(4000, 'x') + "\r\n");
+  EXPECT_EQ(writes, 1);
 }
 
 TEST_F(PosixFileSystemTest, ReplaceKeepsThePermissionBits) {
