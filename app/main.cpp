@@ -12,6 +12,7 @@
 #include "door/start_door.h"
 #include "runtime/command_line.h"
 #include "runtime/cp437.h"
+#include "runtime/error_numbers.h"
 #include "runtime/platform.h"
 #include "runtime/posix/hangup_signal.h"
 #include "runtime/posix/poll_wait.h"
@@ -98,5 +99,9 @@ int main(int argc, char** argv) {
   }
   // A failure stays readable once the terminal is back to its own screen.
   if (localConsole && (!drawn || status != 0)) PrintConsoleText(screen);
+  // What failed, for a sysop who reads the board's log of the door's standard error.
+  for (const RuntimeFailure& failure : door.failures) {
+    std::fprintf(stderr, "%s\n", FailureReport(failure.number, failure.detail).c_str());
+  }
   return status;
 }

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "door/drop_file.h"
 #include "game/random_generator.h"
 #include "game/score_table.h"
 #include "runtime/command_line.h"
+#include "runtime/endings.h"
 #include "term/terminal.h"
 
 namespace quarrigan {
@@ -59,6 +62,11 @@ struct Door : Terminal {
 
   bool scoresLoaded = false;  // the start-up load has completed: the exit may save
   bool trapEntered = false;   // the error trap has run once; a second failure ends at once
+  // The error number whose error log line is still to be written. Set as the trap starts, so
+  // that whatever cuts the trap short (a broken caller line, a hang-up, F10) still logs it.
+  std::optional<int> pendingErrorLog;
+  // The failures of the run, reported to the sysop when the program ends.
+  std::vector<RuntimeFailure> failures;
 };
 
 }  // namespace quarrigan

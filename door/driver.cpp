@@ -29,7 +29,14 @@ int RunDoor(Door& d) {
     } catch (const DoorExit&) {
       step = [&d] { ExitDoor(d); };
     } catch (const RuntimeFailure& failure) {
+      d.failures.push_back(failure);
       if (d.trapEntered) {
+        // The trap's own line is still owed when showing its message is what failed.
+        try {
+          WriteErrorLog(d);
+        } catch (const RuntimeFailure& again) {
+          d.failures.push_back(again);
+        }
         d.platform.serial.Close();
         return kFailedTwice;
       }

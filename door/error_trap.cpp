@@ -27,6 +27,7 @@ const char* LineForNumber(int number) {
 }  // namespace
 
 void OnRuntimeError(Door& d, int number) {
+  d.pendingErrorLog = number;
   if (const char* line = LineForNumber(number)) {
     d.outText = line;
     NewLine(d);
@@ -36,11 +37,19 @@ void OnRuntimeError(Door& d, int number) {
   d.outText = "Error " + NumberText(number);
   NewLine(d);
 
+  WriteErrorLog(d);
+  EndVisit(d, 0);
+}
+
+void WriteErrorLog(Door& d) {
+  if (!d.pendingErrorLog) return;
+  const int number = *d.pendingErrorLog;
+  // Taken first: a failing append is not tried again by whatever handles that failure.
+  d.pendingErrorLog.reset();
   const Clock& clock = d.platform.clock;
   d.platform.files.AppendFile(kErrorLogName, d.titleText + " ERROR" + NumberItem(number) + "on " +
                                                  clock.DateText() + " at " + clock.TimeText() +
                                                  "\r\n");
-  EndVisit(d, 0);
 }
 
 }  // namespace quarrigan

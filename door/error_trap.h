@@ -7,4 +7,7 @@ namespace quarrigan {
 
 [[noreturn]] void OnRuntimeError(Door& d, int number);
 
+// Appends the trapped failure's line to the error log, once, if it is still to be written.
+void WriteErrorLog(Door& d);
+
 }  // namespace quarrigan

@@ -1,6 +1,7 @@
 // Door exit and activity log.
 #include "door/exit_door.h"
 
+#include "door/error_trap.h"
 #include "door/start_door.h"
 #include "game/score_file.h"
 #include "reports/bulletins.h"
@@ -78,6 +79,8 @@ std::string ExitReasonText(const Door& d) {
 }
 
 void ExitDoor(Door& d) {
+  // A hang-up or F10 that cut the error trap short leaves its line still to be logged.
+  WriteErrorLog(d);
   if (ReasonSavesRecords(d.exitReason) && d.scoresLoaded) {
     NewLine(d);
     PrintYellow(d, "Updating Records...");

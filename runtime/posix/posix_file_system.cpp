@@ -341,9 +341,14 @@ void PosixFileSystem::Replace(const std::string& path, std::string_view data,
 
 void PosixFileSystem::RemoveStaleTemporaries(const std::string& path) {
   if (path.empty()) return;
-  // Cleaning is best effort: a temporary left in place blocks nothing, as names are unique.
   std::string target;
-  if (FollowLinks(Resolve(path), target).errnoValue != 0) return;
+  const std::string resolved = Resolve(path);
+  // The replacement that follows would fail on the same link.
+  if (const LinkFailure link = FollowLinks(resolved, target); link.errnoValue != 0) {
+    Fail(link.errnoValue, link.operation, resolved);
+  }
+  // Listing and removing are best effort: a temporary left in place blocks nothing, as the
+  // names are unique.
   const std::string folder = FolderOf(target);
   const std::string prefix = TempPrefix(target);
   if (Fault("opendir", folder) != 0) return;

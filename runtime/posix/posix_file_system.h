@@ -60,7 +60,7 @@ class PosixFileSystem : public FileSystem {
     const char* operation = "";
   };
   // Sets target to the file a chain of symbolic links ends at, path itself when it is no
-  // link; a failure is returned, not thrown, for the callers that only clean up.
+  // link.
   LinkFailure FollowLinks(const std::string& path, std::string& target) const;
   std::string ReadAll(int fd, const std::string& path) const;
   void WriteAll(int fd, std::string_view data, const std::string& path) const;

@@ -1,0 +1,259 @@
+// Whole visits against a door folder that other nodes share: saves applied to the score file
+// as it is at the moment of the save, the lock and its bound, stale temporaries, failures of
+// every file operation, and what the sysop is told.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/score_file.h"
+#include "runtime/error_numbers.h"
+#include "runtime/text.h"
+#include "testing/fake_board.h"
+
+namespace quarrigan {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const std::string kToday = "12-22-2026";
+// Title, champion, statistics, then leave from the menu: a returning player's short visit.
+const std::string kReturningAndLeaving = "\r\r\r4\r";
+// Title, new-player screen, champion, statistics, leave.
+const std::string kNewAndLeaving = "\r\r\r\r4\r";
+
+std::string Record(const std::string& name, const std::string& date, const std::string& score) {
+  return RecordLine({name, date, score});
+}
+
+// Runs action once, just before the door's first attempt at the score file's lock: what
+// another node does between this visit's start and its save.
+void BeforeTheLock(FakeBoard& board, std::function<void()> action) {
+  board.files().SetFaultHook(
+      [&board, action, done = false](const char* operation, const std::string& path) mutable {
+        if (!done && std::strcmp(operation, "lock") == 0 && path == board.Path(kScoreLockName)) {
+          done = true;
+          action();
+        }
+        return 0;
+      });
+}
+
+TEST(SharedScoreFile, SaveKeepsWhatOtherNodesSavedMeanwhile) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  board->WriteScores({{"Champ", "12-01-2026", " 900"},
+                      {"Ann Lee", "12-21-2026", " 300"},
+                      {"John Doe", "12-20-2026", " 250"}});
+  BeforeTheLock(*board, [&] {
+    // Ann played on another node, and a new player arrived there.
+    board->WriteScores({{"Champ", "12-01-2026", " 900"},
+                        {"Ann Lee", kToday, " 50"},
+                        {"John Doe", "12-20-2026", " 250"},
+                        {"Bob Ray", kToday, " 400"}});
+  });
+  board->caller.TypeAt(0ms, kReturningAndLeaving);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->ReadFile(kScoreFileName),
+            Record("Champ", "12-01-2026", " 900") + Record("Bob Ray", kToday, " 400") +
+                Record("John Doe", kToday, " 250") + Record("Ann Lee", kToday, " 50"));
+  // The bulletins come from the same table.
+  const std::string plain = board->ReadFile("TOP10.TXT");
+  EXPECT_THAT(plain, HasSubstr(" 1. Bob Ray" + std::string(24, ' ') + "$400\r\n" + " 2. John Doe" +
+                               std::string(23, ' ') + "$250\r\n" + " 3. Ann Lee" +
+                               std::string(25, ' ') + "$50\r\n"));
+}
+
+TEST(SharedScoreFile, NewPlayerIsAddedToTheFileAsItIsAtTheSave) {
+  auto board = FakeBoard::RemoteCaller("Jane Roe", "MONO");
+  board->WriteScores({{"", "12-01-2026", ""}});
+  BeforeTheLock(*board, [&] {
+    board->WriteScores({{"", "12-01-2026", ""}, {"Ann Lee", kToday, " 120"}});
+  });
+  board->caller.TypeAt(0ms, kNewAndLeaving);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->ReadFile(kScoreFileName), Record("", "12-01-2026", "") +
+                                                 Record("Ann Lee", kToday, " 120") +
+                                                 Record("Jane Roe", kToday, " 100"));
+}
+
+TEST(SharedScoreFile, OnlyOneNodeCrownsTheMonthsChampion) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  board->WriteScores({{"Old Champ", "11-01-2026", " 800"}, {"Ann Lee", "11-30-2026", " 700"}});
+  // Another node's visit started the month after this one loaded November's table, and its
+  // caller has saved since.
+  const std::string december =
+      Record("Ann Lee", kToday, " 700") + Record("Bob Ray", kToday, " 150");
+  BeforeTheLock(*board, [&] { board->WriteFile(kScoreFileName, december); });
+  board->caller.TypeAt(0ms, kNewAndLeaving);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->ReadFile(kScoreFileName), Record("Ann Lee", kToday, " 700") +
+                                                 Record("Bob Ray", kToday, " 150") +
+                                                 Record("John Doe", kToday, " 100"));
+}
+
+TEST(SharedScoreFile, FieldsOfTheScoreFileEnterWithoutControlBytes) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->WriteScores({{"\x1b[2JEvil\x07", "12-01-2026\x1b", " 900\x01"},
+                      {"Ann Lee", "12-21\x1b[5m-2026", " 300"}});
+  board->caller.TypeAt(0ms, kNewAndLeaving);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->ReadFile(kScoreFileName), Record("[2JEvil", "12-01-2026", " 900") +
+                                                 Record("Ann Lee", "12-21[5m-2026", " 300") +
+                                                 Record("John Doe", kToday, " 100"));
+  EXPECT_THAT(board->caller.Received(), Not(HasSubstr("\x1b[2JEvil")));
+  EXPECT_THAT(board->ReadFile("TOP10.ANS"), Not(HasSubstr("\x1b[5m")));
+  EXPECT_THAT(board->ReadFile("TOP10.TXT"), HasSubstr("[2JEvil with $900"));
+}
+
+TEST(SharedScoreFile, StaleTemporariesDoNotStopTheSaveAndAreRemoved) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  board->WriteFile("Quarr.dat.tmp", "killed");
+  for (int i = 1; i < 99; ++i) board->WriteFile("Quarr.dat.tmp" + std::to_string(i), "killed");
+  board->WriteFile("TOP10.ANS.tmp.77.0", "killed");
+  board->caller.TypeAt(0ms, kNewAndLeaving);
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_THAT(board->ReadFile(kScoreFileName), HasSubstr(Record("John Doe", kToday, " 100")));
+  EXPECT_FALSE(board->Exists("Quarr.dat.tmp"));
+  EXPECT_FALSE(board->Exists("Quarr.dat.tmp98"));
+  EXPECT_FALSE(board->Exists("TOP10.ANS.tmp.77.0"));
+}
+
+TEST(SharedScoreFile, ALockHeldTooLongIsAFailureNamingTheLockFile) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 250"}});
+  const std::string before = board->ReadFile(kScoreFileName);
+  // A node that holds the lock and never lets go.
+  const int holder = open(board->Path(kScoreLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(holder, 0);
+  struct flock request {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &request), 0);
+  board->files().SetLockWaitLimit(20ms);
+  board->caller.TypeAt(0ms, kReturningAndLeaving);
+  EXPECT_EQ(board->Run(), 1);
+  close(holder);
+  EXPECT_EQ(board->ReadFile(kScoreFileName), before);
+  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 75 on")));
+  ASSERT_EQ(board->door().failures.size(), 1u);
+  EXPECT_EQ(board->door().failures[0].detail,
+            "Quarr.dat.lck: lock: still held by another process after 20 ms");
+}
+
+TEST(SysopReport, AMissingScoreFileIsNamedWithTheOperationAndTheSystemsMessage) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  board->RemoveFile(kScoreFileName);
+  EXPECT_EQ(board->Run(), 1);
+  ASSERT_EQ(board->door().failures.size(), 1u);
+  const RuntimeFailure& failure = board->door().failures[0];
+  EXPECT_EQ(FailureReport(failure.number, failure.detail),
+            "quarrigan: Quarr.dat: open: No such file or directory (error 53)");
+}
+
+TEST(SysopReport, ABrokenCallerLineStillLeavesTheErrorLogLine) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  // Every write to the caller fails, the trap's message included.
+  board->caller.FailWritesWith(kErrorPathFileAccess);
+  EXPECT_EQ(board->Run(), 1);
+  EXPECT_THAT(board->ErrorLogLines(), ElementsAre("Quarrigan ERROR 75 on 12-22-2026 at 14:30:00"));
+  EXPECT_EQ(board->door().failures.size(), 2u);
+}
+
+TEST(SysopReport, AHangUpDuringTheTrapsMessageStillLeavesTheErrorLogLine) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  board->RemoveFile(kScoreFileName);
+  board->caller.DropCarrierWhenSent("Please notify SYSOP");
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->door().exitReason, 8);
+  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 53 on")));
+}
+
+// One file operation of a visit, by its place in the visit's sequence of operations.
+struct Operation {
+  std::string name;
+  std::string path;
+};
+
+struct FaultScenario {
+  const char* what;
+  std::vector<std::vector<std::string>> scores;
+  std::string typed;
+  // A score file the visit writes on its way, whole in itself: the new month's header.
+  std::string alsoWhole = "";
+};
+
+class EveryFileOperationFailed : public ::testing::TestWithParam<FaultScenario> {
+ protected:
+  std::unique_ptr<FakeBoard> Board() const {
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    board->WriteScores(GetParam().scores);
+    board->WriteFile("TOP10.ANS", "old ansi");
+    board->WriteFile("TOP10.TXT", "old plain");
+    board->caller.TypeAt(0ms, GetParam().typed);
+    return board;
+  }
+};
+
+TEST_P(EveryFileOperationFailed, LeavesTheOldFilesOrTheNewOnesWholeAndOneErrorLine) {
+  // The visit without faults: its operations in order, and the files it leaves.
+  std::vector<Operation> operations;
+  auto clean = Board();
+  clean->files().SetFaultHook([&](const char* operation, const std::string& path) {
+    operations.push_back({operation, path});
+    return 0;
+  });
+  ASSERT_EQ(clean->Run(), 0);
+  ASSERT_GT(operations.size(), 30u);
+  const char* kFiles[] = {kScoreFileName, "TOP10.ANS", "TOP10.TXT"};
+  std::vector<std::string> newContents;
+  for (const char* name : kFiles) newContents.push_back(clean->ReadFile(name));
+
+  for (std::size_t failing = 0; failing < operations.size(); ++failing) {
+    const Operation& operation = operations[failing];
+    const std::string where = std::to_string(failing) + ": " + operation.name + " " +
+                              operation.path.substr(operation.path.rfind('/') + 1);
+    auto board = Board();
+    std::vector<std::string> oldContents;
+    for (const char* name : kFiles) oldContents.push_back(board->ReadFile(name));
+    std::size_t count = 0;
+    board->files().SetFaultHook(
+        [&](const char*, const std::string&) { return count++ == failing ? EIO : 0; });
+    const int status = board->Run();
+    for (std::size_t i = 0; i < std::size(kFiles); ++i) {
+      const std::string now = board->ReadFile(kFiles[i]);
+      const bool whole =
+          now == oldContents[i] || now == newContents[i] || (i == 0 && now == GetParam().alsoWhole);
+      EXPECT_TRUE(whole) << where << " " << kFiles[i] << ": " << now;
+    }
+    // Listing the folder for stale temporaries is cleaning only; nothing else fails quietly.
+    if (operation.name == "opendir") {
+      EXPECT_EQ(status, 0) << where;
+      continue;
+    }
+    EXPECT_EQ(status, 1) << where;
+    EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 75 on"))) << where;
+    EXPECT_THAT(board->door().failures.at(0).detail, HasSubstr(": Input/output error")) << where;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visits, EveryFileOperationFailed,
+    ::testing::Values(FaultScenario{"ReturningPlayer",
+                                    {{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 250"}},
+                                    kReturningAndLeaving},
+                      FaultScenario{"NewMonth",
+                                    {{"", "11-01-2026", ""}, {"Ann Lee", "11-20-2026", " 300"}},
+                                    kNewAndLeaving,
+                                    Record("Ann Lee", kToday, " 300")}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace quarrigan
