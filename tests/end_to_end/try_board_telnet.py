@@ -1,8 +1,11 @@
 #!/usr/bin/python3
-"""A whole game played through tools/try-board by the real telnet client, run on a
-pseudo-terminal, with a terminal emulator reading what the caller sees.
+"""Whole games played through tools/try-board by the real telnet client, run on a
+pseudo-terminal, with a terminal emulator reading what each caller sees.
 
-usage: try_board_telnet.py DOOR [--board=TRY-BOARD] [try-board's options...]
+usage: try_board_telnet.py DOOR [--board=TRY-BOARD] [--callers=N] [try-board's options...]
+
+With --callers=2 two callers play at once on two nodes of one shared door folder, each with
+the node's own drop file, their games step by step in turn.
 """
 
 import fcntl
@@ -15,6 +18,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -22,7 +26,7 @@ import pyte
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TELNET = "/usr/bin/telnet"
-NAME = "Tess Telnet"
+NAMES = ["Tess Telnet", "Nora Node"]
 # Bounds on a hang, not measures of speed: a step normally takes milliseconds.
 STEP_SECONDS = 20
 BOARD_SECONDS = 60
@@ -35,10 +39,10 @@ class Failure(Exception):
 class Caller:
     """The telnet client on a pseudo-terminal of 80x25, and the screen it draws."""
 
-    def __init__(self, port):
+    def __init__(self, name, port):
+        self.name = name
         self.screen = pyte.Screen(80, 25)
         self.stream = pyte.ByteStream(self.screen)
-        self.received = b""
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execv(TELNET, [TELNET, "127.0.0.1", str(port)])
@@ -61,7 +65,6 @@ class Caller:
         if not data:
             self.ended = True
             return False
-        self.received += data
         self.stream.feed(data)
         return True
 
@@ -69,7 +72,7 @@ class Caller:
         deadline = time.monotonic() + STEP_SECONDS
         while not all(text in self.Text() for text in texts):
             if time.monotonic() > deadline or not self.Pump(deadline):
-                raise Failure("the caller's screen never showed %r:\n%s" % (texts, self.Text()))
+                raise Failure("%s's screen never showed %r:\n%s" % (self.name, texts, self.Text()))
 
     def Type(self, keys):
         os.write(self.fd, keys.encode("ascii"))
@@ -78,9 +81,9 @@ class Caller:
         deadline = time.monotonic() + STEP_SECONDS
         while self.Pump(deadline):
             if time.monotonic() > deadline:
-                raise Failure("the telnet client was still connected:\n%s" % self.Text())
-        _, status = os.waitpid(self.pid, 0)
-        return status
+                raise Failure("%s's telnet client was still connected:\n%s"
+                              % (self.name, self.Text()))
+        os.waitpid(self.pid, 0)
 
     def Stop(self):
         if not self.ended:
@@ -92,35 +95,59 @@ class Caller:
         os.close(self.fd)
 
 
-def PlayWholeGame(caller):
-    caller.WaitFor("V e r s i o n", "Press [ENTER] to continue...")
-    caller.Type("\r")
-    caller.WaitFor("Your name was not found", "Press [ENTER]")
-    caller.Type("\r")
-    caller.WaitFor("Last Months Champion", "Press [ENTER]")
-    caller.Type("\r")
-    caller.WaitFor("Your Game Statistics", NAME, "Press [ENTER]")
-    caller.Type("\r")
-    caller.WaitFor("of your choice:")
-    caller.Type("1\r")
-    caller.WaitFor("Found it.", "Press [ENTER]")
-    caller.Type("\r")
+def WholeGame(name):
+    """A new player's day: what each screen shows, and the keys typed at it. The texts are
+    those of the screen after the keys before, so that a stale screen never matches."""
+    steps = [
+        (("V e r s i o n", "Press [ENTER] to continue..."), "\r"),
+        (("Your name was not found", "Press [ENTER]"), "\r"),
+        (("Last Months Champion", "Press [ENTER]"), "\r"),
+        (("Your Game Statistics", name, "Press [ENTER]"), "\r"),
+        (("of your choice:",), "1\r"),
+        (("Found it.", "Press [ENTER]"), "\r"),
+    ]
     for turn in range(1, 16):
-        caller.WaitFor("This is turn [ %d] out of 15" % turn, "Enter Wager:==>")
-        caller.Type("0\r")
-        caller.WaitFor("What is your choice?")
-        caller.Type("o\r")
-        caller.WaitFor("Do you wish to try again?")
-        caller.Type("y\r")
-    caller.WaitFor("Game Complete...", "You end today with $100", "see the score's")
-    caller.Type("n\r")
-    caller.WaitFor("See you tomorrow...")
-    caller.WaitForEnd()
+        steps += [
+            (("This is turn [ %d] out of 15" % turn, "Enter Wager:==>"), "0\r"),
+            (("What is your choice?",), "o\r"),
+            (("Do you wish to try again?",), "y\r"),
+        ]
+    steps += [
+        (("Game Complete...", "You end today with $100", "see the score's"), "n\r"),
+        (("See you tomorrow...",), None),
+    ]
+    return steps
+
+
+def Play(callers):
+    games = [WholeGame(caller.name) for caller in callers]
+    for step in range(len(games[0])):
+        for caller, game in zip(callers, games):
+            texts, keys = game[step]
+            caller.WaitFor(*texts)
+            if keys:
+                caller.Type(keys)
+    for caller in callers:
+        caller.WaitForEnd()
 
 
 def ReadLines(path):
     with open(path, "rb") as file:
-        return file.read().decode("cp437").split("\r\n")
+        return [line for line in file.read().decode("cp437").split("\r\n") if line]
+
+
+def CheckFolder(folder, names, days):
+    scores = ReadLines(os.path.join(folder, "Quarr.dat"))
+    for name in names:
+        if not any('"%s","%s"," 100"' % (name, day) in scores for day in days):
+            raise Failure("no saved record for %s in Quarr.dat: %r" % (name, scores))
+    log = ReadLines(os.path.join(folder, "Quarr.Log"))
+    arrivals = sorted(line for line in log if line.startswith('"IN: '))
+    expected = sorted('"IN: ' + name for name in names)
+    if len(log) != 2 * len(names) or [a[:len(e)] for a, e in zip(arrivals, expected)] != expected:
+        raise Failure("the activity log is not one whole visit per caller: %r" % log)
+    if sum(line.endswith(' Game Complete"') for line in log) != len(names):
+        raise Failure("not every visit ended with Game Complete: %r" % log)
 
 
 def main():
@@ -128,21 +155,29 @@ def main():
         sys.exit(__doc__)
     door = os.path.abspath(sys.argv[1])
     boardProgram = os.path.join(REPO, "tools", "try-board")
+    count = 1
     boardOptions = []
     for argument in sys.argv[2:]:
         if argument.startswith("--board="):
             boardProgram = argument[len("--board="):]
+        elif argument.startswith("--callers="):
+            count = int(argument[len("--callers="):])
         else:
             boardOptions.append(argument)
+    names = NAMES[:count]
     for program in (TELNET, door, boardProgram):
         if not os.access(program, os.X_OK):
             sys.exit("missing %s (scripts/setup installs telnet)" % program)
+    shared = tempfile.mkdtemp(prefix="quarrigan-nodes-") if count > 1 else None
+    if shared:
+        boardOptions += ["--folder=" + shared, "--nodes=%d" % count]
     board = subprocess.Popen(
-        ["/usr/bin/python3", boardProgram, "--once", "--port=0", "--door=" + door,
-         "--name=" + NAME] + boardOptions,
+        ["/usr/bin/python3", boardProgram, "--calls=%d" % count, "--port=0", "--door=" + door]
+        + ["--name=" + name for name in names] + boardOptions,
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True)
-    caller = None
+    callers = []
     output = []
+    passed = False
     try:
         first = board.stdout.readline()
         output.append(first)
@@ -150,46 +185,43 @@ def main():
         if not match:
             raise Failure("try-board did not listen: %r" % first)
         days = {time.strftime("%m-%d-%Y")}
-        caller = Caller(int(match.group(1)))
-        PlayWholeGame(caller)
+        for name in names:
+            # One at a time, so that the k-th call is the k-th name's.
+            callers.append(Caller(name, int(match.group(1))))
+            callers[-1].WaitFor("V e r s i o n")
+        Play(callers)
         days.add(time.strftime("%m-%d-%Y"))
         rest, _ = board.communicate(timeout=BOARD_SECONDS)
         output.append(rest)
         report = "".join(output)
-        output = [report]
-        if board.returncode != 0:
-            raise Failure("try-board ended with %d:\n%s" % (board.returncode, report))
-        match = re.search(r"node 1: folder (\S+)", report)
-        if not match:
-            raise Failure("try-board named no folder:\n" + report)
-        folder = match.group(1)
-        if "the door ended with status 0" not in report:
-            raise Failure("the door did not end with status 0:\n" + report)
-        scores = ReadLines(os.path.join(folder, "Quarr.dat"))
-        if not any('"%s","%s"," 100"' % (NAME, day) in scores for day in days):
-            raise Failure("no saved record for %s in Quarr.dat: %r" % (NAME, scores))
-        log = [line for line in ReadLines(os.path.join(folder, "Quarr.Log")) if line]
-        if len(log) != 2 or not log[0].startswith('"IN: ' + NAME) or \
-                not log[1].endswith(' Game Complete"'):
-            raise Failure("the activity log is not one whole visit: %r" % log)
-        print("a whole game through try-board and telnet: saved, logged, goodbye seen")
+        if board.returncode != 0 or report.count("the door ended with status 0") != count:
+            raise Failure("try-board ended with %d" % board.returncode)
+        folders = set(re.findall(r"node \d+: folder (\S+)", report))
+        if len(folders) != 1:
+            raise Failure("not one door folder: %r" % folders)
+        CheckFolder(folders.pop(), names, days)
+        print("%d whole game(s) through try-board and telnet: saved, logged" % count)
+        passed = True
+        return 0
     except (Failure, subprocess.TimeoutExpired) as failure:
         sys.stderr.write("FAILED: %s\n" % failure)
-        if caller:
-            sys.stderr.write("caller's last screen:\n%s\n" % caller.Text())
         return 1
     finally:
-        if caller:
+        for caller in callers:
             caller.Stop()
         if board.poll() is None:
             board.kill()
-        rest, _ = board.communicate()
-        output.append(rest or "")
-        # The board's fresh copy of the sample folder goes, whether the game passed or not.
-        match = re.search(r"node 1: folder (\S*quarrigan-try-\S+)", "".join(output))
-        if match:
-            shutil.rmtree(match.group(1), ignore_errors=True)
-    return 0
+        if not board.stdout.closed:
+            rest, _ = board.communicate()
+            output.append(rest or "")
+        report = "".join(output)
+        if not passed:
+            sys.stderr.write("try-board said:\n%s\n" % report)
+        # Whatever the result, no door folder is left behind.
+        for folder in set(re.findall(r"node \d+: folder (\S*quarrigan-try-\S+)", report)):
+            shutil.rmtree(folder, ignore_errors=True)
+        if shared:
+            shutil.rmtree(shared, ignore_errors=True)
 
 
 if __name__ == "__main__":
