@@ -38,7 +38,7 @@ void OnRuntimeError(Door& d, int number) {
   NewLine(d);
 
   WriteErrorLog(d);
-  EndVisit(d, 0);
+  EndVisit(d, ExitReason::kFailure);
 }
 
 void WriteErrorLog(Door& d) {

@@ -15,8 +15,6 @@ namespace quarrigan {
 
 namespace {
 
-bool ReasonSavesRecords(int reason) { return reason >= 3 && reason <= 9; }
-
 bool ActivityLogOn(const Door& d) { return Capitals(d.config.logSwitch) == "LOG"; }
 
 void AppendLogRecord(Door& d, const std::string& text) {
@@ -52,36 +50,17 @@ void SayGoodbye(Door& d) {
 }  // namespace
 
 std::string ExitReasonText(const Door& d) {
-  switch (d.exitReason) {
-    case 1:
-      return "No Room Available";
-    case 2:
-      return "Aready Played Today";
-    case 3:
-      return "Quit Before Playing";
-    case 4:
-      return "Quit Playing At Hand #" + NumberText(d.turn);
-    case 5:
-      return "Bankrupt";
-    case 6:
-      return "Game Complete";
-    case 7:
-      return "No-Input Time-Out";
-    case 8:
-      return "Carrier Dropped";
-    case 9:
-      return "Time Limit Exceeded";
-    case 10:
-      return "Forced Off By Sysop";
-    default:
-      return "";
-  }
+  const ExitReasonRule& rule = RuleOf(d.exitReason);
+  std::string text = rule.logText;
+  if (rule.withTurn) text += NumberText(d.turn);
+  return text;
 }
 
 void ExitDoor(Door& d) {
   // A hang-up or F10 that cut the error trap short leaves its line still to be logged.
   WriteErrorLog(d);
-  if (ReasonSavesRecords(d.exitReason) && d.scoresLoaded) {
+  const ExitReasonRule& rule = RuleOf(d.exitReason);
+  if (rule.savesRecords && d.scoresLoaded) {
     NewLine(d);
     PrintYellow(d, "Updating Records...");
     NewLine(d);
@@ -91,7 +70,7 @@ void ExitDoor(Door& d) {
       SaveScores(d);
       WriteBulletins(d);
     }
-    if (d.exitReason == 6) OfferListing(d);
+    if (rule.offersListing) OfferListing(d);
   }
   SayGoodbye(d);
   WriteExitLog(d);
@@ -99,7 +78,7 @@ void ExitDoor(Door& d) {
   // through the open port, and closing it leaves them as they were set.
   RaiseDtr(d);
   d.platform.serial.Close();
-  throw ProgramEnd{d.exitReason == 0 ? 1 : 0};
+  throw ProgramEnd{d.exitReason == ExitReason::kFailure ? 1 : 0};
 }
 
 void WriteEntryLog(Door& d) {

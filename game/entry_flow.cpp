@@ -118,7 +118,7 @@ void IdentifyPlayer(Door& d) {
     NewLine(d);
     PrintYellow(d, "Try again later...");
     NewLine(d);
-    EndVisit(d, 1);
+    EndVisit(d, ExitReason::kNoRoom);
   }
   if (d.playerName.empty()) {
     d.playerName = d.userName;
@@ -148,7 +148,7 @@ void IdentifyPlayer(Door& d) {
       NewLine(d);
       PrintCyan(d, "once a day...");
       NewLine(d);
-      EndVisit(d, 2);
+      EndVisit(d, ExitReason::kPlayedToday);
     }
     if (d.money <= 0) {
       d.scores.slots[d.playerSlot].score = " 100";
@@ -242,7 +242,7 @@ void MainMenu(Door& d) {
     } else if (choice == "3") {
       ShowInstructions(d);
     } else if (choice == "4") {
-      EndVisit(d, 3);
+      EndVisit(d, ExitReason::kQuitAtMenu);
     }
   }
 }

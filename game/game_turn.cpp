@@ -84,7 +84,7 @@ std::int32_t ReadWager(Door& d) {
   NewLine(d);
   PrintRed(d, "You Quit...");
   NewLine(d);
-  EndVisit(d, 4);
+  EndVisit(d, ExitReason::kQuitPlaying);
 }
 
 // Returns "O" or "E"; "S" ends the visit.
@@ -137,7 +137,7 @@ void ShowWin(Door& d, std::int32_t amount) {
   PrintCyan(d, "You end today with ");
   PrintGreen(d, DollarsOf(d.money));
   NewLine(d);
-  EndVisit(d, 6);
+  EndVisit(d, ExitReason::kGameComplete);
 }
 
 [[noreturn]] void Bankrupt(Door& d) {
@@ -149,7 +149,7 @@ void ShowWin(Door& d, std::int32_t amount) {
   NewLine(d);
   PrintWhite(d, kClosingLine);
   NewLine(d);
-  EndVisit(d, 5);
+  EndVisit(d, ExitReason::kBankrupt);
 }
 
 [[noreturn]] void PlayDoubleOrNothing(Door& d, Turn& turn) {

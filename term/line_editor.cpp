@@ -20,7 +20,7 @@ constexpr int kNoInputMinutes = 3;
   PrintRed(t, "3");
   PrintWhite(t, " minutes! ");
   NewLine(t);
-  EndVisit(t, 7);
+  EndVisit(t, ExitReason::kNoInput);
 }
 
 // The next key: a stacked answer first, then the local keyboard, then the caller's line.

@@ -101,7 +101,7 @@ TEST(ReadLine, ThreeMinuteTicksWithoutALineEndTheVisit) {
   rig.t.events.StartTimer([&rig] { OnMinuteTick(rig.t); });
   rig.caller.TypeAt(30s, "12");  // typing without Enter renews nothing
   EXPECT_THROW(ReadLine(rig.t), DoorExit);
-  EXPECT_EQ(rig.t.exitReason, 7);
+  EXPECT_EQ(rig.t.exitReason, ExitReason::kNoInput);
   EXPECT_EQ(rig.clock.Now(), 180s);
   // The pending echo repeats the last key once before the message.
   EXPECT_THAT(rig.caller.Received(), EndsWith("12"
@@ -116,7 +116,7 @@ TEST(ReadLine, CarrierLostWhileTyping) {
   rig.caller.DropCarrierAt(5s);
   rig.caller.TypeAt(6s, "lo\r");
   EXPECT_THROW(ReadLine(rig.t), DoorExit);
-  EXPECT_EQ(rig.t.exitReason, 8);
+  EXPECT_EQ(rig.t.exitReason, ExitReason::kCarrierDropped);
   EXPECT_EQ(rig.t.localMode, 1);
   EXPECT_EQ(rig.caller.Received(), "hel");
   EXPECT_EQ(rig.screen.TrimmedRowText(2), "Carrier Dropped !!!");

@@ -125,7 +125,7 @@ void CheckCarrier(Terminal& t) {
   screen.SetColor(12, 0);
   screen.WriteLine("Carrier Dropped !!!");
   t.localMode = 1;
-  EndVisit(t, 8);
+  EndVisit(t, ExitReason::kCarrierDropped);
 }
 
 void ClearScreens(Terminal& t) {

@@ -73,7 +73,7 @@ TEST(Output, LostCarrierReachesTheConsoleButNotTheLine) {
   rig.caller.StartWithoutCarrier();
   EXPECT_THROW(PrintCyan(rig.t, "never sent"), DoorExit);
   EXPECT_EQ(rig.caller.Received(), "");
-  EXPECT_EQ(rig.t.exitReason, 8);
+  EXPECT_EQ(rig.t.exitReason, ExitReason::kCarrierDropped);
   EXPECT_EQ(rig.t.localMode, 1);
   // The whole screen, status rows included, holds only the message.
   EXPECT_EQ(rig.screen.TrimmedRowText(2), "Carrier Dropped !!!");

@@ -51,7 +51,7 @@ void Warn(Terminal& t) {
   const std::string message = "Time Limit has been Exceeded!";
   t.platform.screen.WriteLine(message);
   WriteSerial(t, message + "\r");
-  EndVisit(t, 9);
+  EndVisit(t, ExitReason::kTimeLimit);
 }
 
 }  // namespace

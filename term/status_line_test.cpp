@@ -110,7 +110,7 @@ TEST(MinuteTick, WarnsAtThreeTwoAndOneThenEndsTheVisit) {
       EXPECT_THROW(rig.t.events.Poll(), DoorExit);
     }
   }
-  EXPECT_EQ(rig.t.exitReason, 9);
+  EXPECT_EQ(rig.t.exitReason, ExitReason::kTimeLimit);
   // The first warning comes while "ab" is typed: the pending echo repeats the b.
   EXPECT_EQ(rig.caller.Received(), start + "ab" + "b" +
                                        "** You have 3 minutes remaining! **\n\a\r\n" + "\r\n" +
@@ -126,7 +126,7 @@ TEST(MinuteTick, StartingAtThreeSkipsTheThreeMinuteWarning) {
   EXPECT_THROW(ReadLine(rig.t), DoorExit);
   EXPECT_THAT(rig.caller.Received(), ::testing::Not(HasSubstr("You have 3 minutes")));
   EXPECT_THAT(rig.caller.Received(), HasSubstr("You have 2 minutes"));
-  EXPECT_EQ(rig.t.exitReason, 9);
+  EXPECT_EQ(rig.t.exitReason, ExitReason::kTimeLimit);
 }
 
 TEST(MinuteTick, LocalModeWarnsOnTheConsoleOnly) {
@@ -136,13 +136,13 @@ TEST(MinuteTick, LocalModeWarnsOnTheConsoleOnly) {
   EXPECT_THROW(ReadLine(rig.t), DoorExit);
   EXPECT_EQ(rig.caller.Received(), start);
   EXPECT_THAT(ScreenText(rig.screen), HasSubstr("Time Limit has been Exceeded!"));
-  EXPECT_EQ(rig.t.exitReason, 9);
+  EXPECT_EQ(rig.t.exitReason, ExitReason::kTimeLimit);
 }
 
 TEST(MinuteTick, AnAllowanceAtOrBelowZeroEndsAtTheFirstTick) {
   StatusRig rig(0);
   EXPECT_THROW(ReadLine(rig.t), DoorExit);
-  EXPECT_EQ(rig.t.exitReason, 9);
+  EXPECT_EQ(rig.t.exitReason, ExitReason::kTimeLimit);
   EXPECT_EQ(rig.clock.Now(), 60s);
 }
 

@@ -151,7 +151,7 @@ void ForceReturn(Terminal& t) {
   NewLine(t);
   PrintYellow(t);
   NewLine(t);
-  EndVisit(t, 10);
+  EndVisit(t, ExitReason::kForcedOff);
 }
 
 }  // namespace quarrigan

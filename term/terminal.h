@@ -9,6 +9,7 @@
 #include "runtime/events.h"
 #include "runtime/platform.h"
 #include "term/caller_keys.h"
+#include "term/exit_reason.h"
 
 namespace quarrigan {
 
@@ -43,7 +44,7 @@ struct Terminal {
   std::uint16_t modemStatusPort = 0;
   std::int16_t minutesLeft = 0;
   std::int16_t lastWarning = 0;  // the last time warning shown: 3, 2 or 1
-  std::int16_t exitReason = 0;
+  ExitReason exitReason = ExitReason::kFailure;
 
   std::string titleText;
   std::string versionText;
@@ -55,7 +56,7 @@ struct Terminal {
 };
 
 // Every ending of a visit: the reason is set and the exit path takes over from whatever ran.
-[[noreturn]] inline void EndVisit(Terminal& t, std::int16_t reason) {
+[[noreturn]] inline void EndVisit(Terminal& t, ExitReason reason) {
   t.exitReason = reason;
   throw DoorExit{};
 }

@@ -240,7 +240,7 @@ TEST(DropFiles, EachFormatAsBoardsWriteItReachesTheTitleAndTheStatusRow) {
     board->launch = c.launch;
     board->keyboard.PressAt(1s, kF10);
     EXPECT_EQ(board->Run(), 0);
-    EXPECT_EQ(board->door().exitReason, 10);
+    EXPECT_EQ(board->door().exitReason, ExitReason::kForcedOff);
     EXPECT_EQ(board->caller.OpenedWith(), c.opened);
     EXPECT_THAT(board->caller.Received(), HasSubstr("V e r s i o n   1 . 0"));
     const std::string status = board->screen.RowText(24);
@@ -364,7 +364,7 @@ TEST(DropFiles, ANamelessCallerIsRefusedThroughTheTrapAndNothingIsSaved) {
   auto board = FakeBoard::RemoteCaller("\x1b\x01\t", "COLOR");
   const std::string scoresBefore = board->ReadFile(kScoreFileName);
   EXPECT_EQ(board->Run(), 1);
-  EXPECT_EQ(board->door().exitReason, 0);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kFailure);
   EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 62 on ")));
   EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 \""));
   EXPECT_EQ(board->ReadFile(kScoreFileName), scoresBefore);

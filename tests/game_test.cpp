@@ -129,7 +129,7 @@ TEST(Game, FullTableRefusesANewcomerButNotAMember) {
   member->WriteScores(records);
   member->caller.TypeAt(0ms, "\r\r\r4\r");
   EXPECT_EQ(member->Run(), 0);
-  EXPECT_EQ(member->door().exitReason, 3);
+  EXPECT_EQ(member->door().exitReason, ExitReason::kQuitAtMenu);
   EXPECT_EQ(member->Lines(kScoreFileName).size(), 51u);
 }
 
@@ -141,7 +141,7 @@ TEST(Game, LongerScoreFilesLoadTheirFirstFiftyOnePlayers) {
   board->caller.TypeAt(0ms, "\r");
   board->Run();
   EXPECT_EQ(board->door().scores.tableCount, 51);
-  EXPECT_EQ(board->door().exitReason, 1);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kNoRoom);
 }
 
 TEST(Game, NewMonthCrownsTheLeaderAndWritesTheEmptyTableAtOnce) {
@@ -209,7 +209,7 @@ TEST(Game, DoubleOrNothingOfferNeedsAProfitOfOneHundred) {
               offered)
         << firstWager;
     EXPECT_THAT(received, HasSubstr("Game Complete..."));
-    EXPECT_EQ(board->door().exitReason, 6);
+    EXPECT_EQ(board->door().exitReason, ExitReason::kGameComplete);
   }
 }
 
@@ -233,7 +233,7 @@ TEST(Game, DoubleOrNothingWonAndLost) {
       EXPECT_THAT(received, HasSubstr("You lose everything!\r\n"));
       EXPECT_THAT(received, HasSubstr("You end today with $0\r\n"));
     }
-    EXPECT_EQ(board->door().exitReason, 6);
+    EXPECT_EQ(board->door().exitReason, ExitReason::kGameComplete);
     EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Game Complete\"");
   }
 }
@@ -418,7 +418,7 @@ TEST(GameMoney, StoredAmountsAreClampedAndWinsSaturate) {
   typed += "\r" + replay.NextTurn().winningCall() + "\rn\r";
   board->caller.TypeAt(0ms, typed);
   EXPECT_EQ(board->Run(), 0);
-  EXPECT_EQ(board->door().exitReason, 6);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kGameComplete);
   EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 2147483647"));
 }
 
@@ -434,7 +434,7 @@ TEST(GameHangUp, CarrierLostMidGameSavesTheAccountAsLastSettled) {
   board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 2, "25", true) + "4");
   board->caller.DropCarrierAt(30s);
   EXPECT_EQ(board->Run(), 0);
-  EXPECT_EQ(board->door().exitReason, 8);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
   // Nothing goes to the caller once the carrier is gone; the exit still saves.
   EXPECT_THAT(board->caller.Received(), EndsWith(ansi::kWhite + "4"));
   EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 150"));

@@ -87,7 +87,7 @@ TEST(Instructions, TheShippedFileReadsFromTheMenu) {
                              board->Path(kInstructionsFileName));
   board->caller.TypeAt(0ms, kToInstructions + "\r\r\r\r\r\r4\r");
   EXPECT_EQ(board->Run(), 0);
-  EXPECT_EQ(board->door().exitReason, 3);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kQuitAtMenu);
   EXPECT_THAT(board->caller.Received(), HasSubstr("ODD"));
 }
 

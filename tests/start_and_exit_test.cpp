@@ -40,7 +40,7 @@ TEST(StartUp, RemoteCallOpensTheLineClearsTheCallerAndLogsIn) {
                                                    ansi::kClear + "\r\n" + ansi::kBlue));
   EXPECT_THAT(board->LogLines(), ElementsAre("\"IN: John Doe 14:30 12-22-2026 2400 COLOR\"",
                                              "\"OUT: 14:30 Forced Off By Sysop\""));
-  EXPECT_EQ(board->door().exitReason, 10);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kForcedOff);
   EXPECT_EQ(board->caller.ControlByte() & kDataTerminalReady, kDataTerminalReady);
   EXPECT_EQ(board->caller.CloseCount(), 1);
 }
@@ -91,7 +91,7 @@ TEST(StartUp, CarrierAlreadyGoneAtTheStatusLineSavesNothing) {
   board->caller.StartWithoutCarrier();
   const std::string scoresBefore = board->ReadFile(kScoreFileName);
   EXPECT_EQ(board->Run(), 0);
-  EXPECT_EQ(board->door().exitReason, 8);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
   EXPECT_EQ(board->caller.Received(), "");
   EXPECT_EQ(board->ReadFile(kScoreFileName), scoresBefore);
   EXPECT_FALSE(board->Exists("TOP10.ANS"));
@@ -199,7 +199,7 @@ TEST(StartUp, BadDoorInfoFilesDoNotDisturbTheVisit) {
     board->keyboard.PressAt(0ms, kF10);
     board->Run();
     // Fewer than 29 lines leave no port: refused; otherwise the visit ran to F10.
-    EXPECT_THAT(board->door().exitReason, ::testing::AnyOf(0, 10));
+    EXPECT_THAT(board->door().exitReason, ::testing::AnyOf(ExitReason::kFailure, ExitReason::kForcedOff));
   }
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
   board->WriteFile("CALLINFO.BBS", binary);

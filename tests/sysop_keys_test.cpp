@@ -51,7 +51,7 @@ TEST(SysopChat, CarrierLossEndsTheChatAndTheVisit) {
   board->keyboard.PressAt(1s, kF7);
   board->caller.DropCarrierAt(5s);
   EXPECT_EQ(board->Run(), 0);
-  EXPECT_EQ(board->door().exitReason, 8);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
   EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Carrier Dropped\"");
 }
 
@@ -65,7 +65,7 @@ TEST(UserRecord, ShowsTheRecordLocallyAndMasksThePassword) {
     if (screen.empty() && board->clock.Now() >= 1s) screen = board->ScreenText();
   });
   EXPECT_EQ(board->Run(), 0);
-  EXPECT_EQ(board->door().exitReason, 10);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kForcedOff);
   EXPECT_THAT(board->caller.Received(),
               HasSubstr("\n\nPlease wait while Sam views your user record.\r\n" + ansi::kClear));
   EXPECT_THAT(screen, HasSubstr("\nDisplaying user status for John Doe\n\n"
