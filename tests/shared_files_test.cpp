@@ -172,7 +172,7 @@ TEST(SysopReport, AHangUpDuringTheTrapsMessageStillLeavesTheErrorLogLine) {
   board->RemoveFile(kScoreFileName);
   board->caller.DropCarrierWhenSent("Please notify SYSOP");
   EXPECT_EQ(board->Run(), 0);
-  EXPECT_EQ(board->door().exitReason, 8);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
   EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 53 on")));
 }
 
