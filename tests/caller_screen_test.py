@@ -24,7 +24,8 @@ CALLER_INFO = {1: "JOHN DOE", 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "CO
 def door_folder(data):
     folder = tempfile.mkdtemp(prefix="quarrigan-caller-")
     for name in os.listdir(data):
-        shutil.copy(os.path.join(data, name), folder)
+        if os.path.isfile(os.path.join(data, name)):
+            shutil.copy(os.path.join(data, name), folder)
     lines = [CALLER_INFO.get(number, "") for number in range(1, 36)]
     with open(os.path.join(folder, "CALLINFO.BBS"), "w", newline="") as info:
         info.write("".join(line + "\r\n" for line in lines))

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -404,6 +406,37 @@ TEST(DropFiles, ShownAndLoggedLinesAreCleaned) {
   EXPECT_EQ(board->Run(), 0);
   EXPECT_EQ(board->LogLines().at(0), "\"IN: John Doe 14:30 12-22-2026 2400 MONO[5m'\"");
   EXPECT_EQ(board->door().callerInfo.location, "Spring[2Jfield");
+}
+
+// The samples that ship for trying the door are read as a remote caller's files.
+TEST(DropFiles, TheShippedSamplesAreARemoteCallerOnCom1) {
+  const std::string folder = std::string(QUARRIGAN_SOURCE_DIR) + "/data/samples/";
+  LaunchOptions socket;
+  socket.socketDescriptor = 5;
+  const struct {
+    std::string fileName;
+    LaunchOptions launch;
+    std::string speed, opened;
+  } cases[] = {
+      {"CALLINFO.BBS", {}, "2400", "COM1:2400,N,8,1,CS,DS,CD"},
+      {"DOOR.SYS", {}, "2400", "COM1:2400,N,8,1,CS,DS,CD"},
+      // Its handle is the -1 some boards write: the connection comes from the command line.
+      {"DOOR32.SYS", socket, "38400", ":38400,N,8,1,CS,DS,CD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    auto board = FakeBoard::RemoteCaller("unused", "MONO");
+    std::ifstream sample(folder + c.fileName, std::ios::binary);
+    ASSERT_TRUE(sample.good());
+    board->WriteFile(c.fileName, std::string(std::istreambuf_iterator<char>(sample), {}));
+    board->SetConfigLine(4, c.fileName);
+    board->launch = c.launch;
+    board->keyboard.PressAt(1s, kF10);
+    EXPECT_EQ(board->Run(), 0);
+    EXPECT_THAT(board->caller.OpenedWith(), ElementsAre(c.opened));
+    EXPECT_EQ(board->LogLines().at(0), "\"IN: JOHN DOE 14:30 12-22-2026 " + c.speed + " COLOR\"");
+    EXPECT_EQ(board->door().minutesLeft, 43);
+  }
 }
 
 TEST(Configuration, AFileCutShortStillNamesTheBoardInTheGoodbye) {

@@ -12,13 +12,15 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
+DATA = os.path.join(REPO, "data")
 
 INSTALLED = [
     "bin/quarrigan",
     "share/quarrigan/README.md",
     "share/quarrigan/tools/try-board",
     "share/man/man1/quarrigan.1",
-] + ["share/quarrigan/data/" + name for name in sorted(os.listdir(os.path.join(REPO, "data")))]
+] + sorted("share/quarrigan/data/" + os.path.relpath(os.path.join(folder, name), DATA)
+           for folder, _, names in os.walk(DATA) for name in names)
 
 
 def Run(command, **options):
