@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,32 +13,18 @@
 #include "runtime/cp437.h"
 #include "runtime/error_numbers.h"
 #include "runtime/platform.h"
+#include "runtime/posix/caller_line.h"
 #include "runtime/posix/hangup_signal.h"
 #include "runtime/posix/poll_wait.h"
 #include "runtime/posix/posix_file_system.h"
 #include "runtime/posix/posix_keyboard.h"
-#include "runtime/posix/stream_serial_line.h"
 #include "runtime/posix/system_clock.h"
 #include "runtime/posix/terminal_renderer.h"
-#include "runtime/posix/tty_serial_line.h"
 #include "runtime/screen.h"
 
 namespace {
 
 using namespace quarrigan;
-
-std::unique_ptr<SerialLine> MakeCallerLine(const LaunchOptions& options) {
-  const StreamOptions streamOptions{options.telnet, options.utf8};
-  if (options.socketDescriptor) {
-    return std::make_unique<StreamSerialLine>(*options.socketDescriptor, *options.socketDescriptor,
-                                              streamOptions);
-  }
-  if (options.standardStreams) {
-    return std::make_unique<StreamSerialLine>(STDIN_FILENO, STDOUT_FILENO, streamOptions);
-  }
-  return std::make_unique<TtySerialLine>(
-      TtySerialLine::PortMap{{"COM1", options.com1Device}, {"COM2", options.com2Device}});
-}
 
 // Without a terminal to draw on, what the console shows is printed as plain lines at the end,
 // so that a refusal or a failure can still be read.
@@ -76,16 +61,16 @@ int main(int argc, char** argv) {
   const bool localConsole = !options.standardStreams;
   SystemClock clock;
   Screen screen;
-  std::unique_ptr<SerialLine> callerLine = MakeCallerLine(options);
+  CallerLine callerLine(options);
   PosixKeyboard keyboard(STDIN_FILENO,
                          localConsole ? KeyboardMode::kWhenTty : KeyboardMode::kNever);
   TerminalRenderer renderer(screen, STDOUT_FILENO);
   if (localConsole && !options.commandLine.empty()) renderer.Start();
   PosixFileSystem files(".");
   PollWait wait(
-      clock, [&keyboard] { return keyboard.Descriptor(); }, *callerLine,
+      clock, [&keyboard] { return keyboard.Descriptor(); }, callerLine,
       [&renderer] { renderer.Flush(); });
-  Platform platform{screen, keyboard, *callerLine, clock, files, wait};
+  Platform platform{screen, keyboard, callerLine, clock, files, wait};
 
   Door door(platform);
   door.commandLine = options.commandLine;

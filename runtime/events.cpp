@@ -70,6 +70,7 @@ void Events::ResumeTimer() {
 void Events::Poll() {
   ReadKeyboard();
   if (holdAll_ > 0) return;
+  if (lineWatch_) lineWatch_();
   while (RunOneTrapKey()) {
   }
   RunDueTick();

@@ -33,6 +33,11 @@ class Events {
   void SuspendTimer();
   void ResumeTimer();
 
+  // Runs at every event point, after the keyboard has been read and unless all events are
+  // held: the caller's line is looked at there, so that its loss ends the visit wherever the
+  // door is.
+  void SetLineWatch(std::function<void()> watch) { lineWatch_ = std::move(watch); }
+
   // The event point: reads the keyboard into the queue, then runs what is due.
   void Poll();
 
@@ -71,6 +76,7 @@ class Events {
   std::deque<std::string> queue_;
   std::array<Trap, 3> traps_{};
   std::function<void()> tickHandler_;
+  std::function<void()> lineWatch_;
   bool timerOn_ = false;
   bool timerSuspended_ = false;
   bool tickRunning_ = false;

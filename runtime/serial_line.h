@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "runtime/clock.h"
 
 namespace quarrigan {
 
@@ -37,6 +40,16 @@ class SerialLine {
   virtual void Close() = 0;
   // A descriptor to wait on for input, or -1.
   virtual int PollDescriptor() const { return -1; }
+  // The end of the connection has been seen (end of file, a hang-up, the carrier found gone
+  // while the door waited): from then on every wait returns at once, and the next event point
+  // ends the visit. Costs no system call.
+  virtual bool CarrierLost() const { return false; }
+  // A line whose hang-up wakes no descriptor (a modem's DCD) asks to be looked at this often
+  // while the door waits.
+  virtual std::optional<Millis> CarrierLookPeriod() const { return std::nullopt; }
+  // Called by the wait after each look period, and when the descriptor reported a hang-up or
+  // an error: the line finds out whether its carrier is still there.
+  virtual void LookAtCarrier() {}
 };
 
 }  // namespace quarrigan

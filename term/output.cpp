@@ -115,9 +115,22 @@ void NewLines(Terminal& t, int count) {
   for (int i = 0; i < count; ++i) NewLine(t);
 }
 
+void WatchLine(Terminal& t) {
+  if (t.lineLossTaken) return;
+  if (t.platform.wait.EndRequested() || (SerialInUse(t) && t.platform.serial.CarrierLost())) {
+    CheckCarrier(t);
+  }
+}
+
 void CheckCarrier(Terminal& t) {
-  if (!SerialInUse(t)) return;
-  if (t.platform.serial.ModemStatus() & kCarrierDetect) return;
+  // The board's request to end (a hang-up signal) is a lost carrier in every mode, local too,
+  // so that the result is saved before the board gives up on the door.
+  const bool endRequested = !t.lineLossTaken && t.platform.wait.EndRequested();
+  if (!endRequested) {
+    if (!SerialInUse(t)) return;
+    if (t.platform.serial.ModemStatus() & kCarrierDetect) return;
+  }
+  t.lineLossTaken = true;
   Screen& screen = t.platform.screen;
   screen.SetScrollRegion(1, Screen::kRows);
   screen.ClearRegion();

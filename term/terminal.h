@@ -18,9 +18,16 @@ struct ColorTexts {
   std::string blue, green, cyan, red, magenta, yellow, white, clear;
 };
 
+struct Terminal;
+
+// The event points' look at the caller's line and at the board's request to end (output.cpp).
+void WatchLine(Terminal& t);
+
 struct Terminal {
   explicit Terminal(Platform& platformServices)
-      : platform(platformServices), events(platformServices.keyboard, platformServices.clock) {}
+      : platform(platformServices), events(platformServices.keyboard, platformServices.clock) {
+    events.SetLineWatch([this] { WatchLine(*this); });
+  }
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
@@ -39,6 +46,7 @@ struct Terminal {
   CallerKeys callerKeys;  // what the caller's terminal sends, sequences dropped
 
   std::int16_t localMode = 0;  // 1: the local console only, no carrier test
+  bool lineLossTaken = false;  // a lost carrier or the board's end request became the ending
   bool serialOpen = false;     // start-up has opened the caller's line
   std::uint16_t modemControlPort = 0;
   std::uint16_t modemStatusPort = 0;

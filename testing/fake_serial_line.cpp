@@ -28,7 +28,9 @@ void FakeSerialLine::OpenSocket(int descriptor) {
 void FakeSerialLine::Write(std::string_view bytes) {
   if (writeFailure_) throw RuntimeFailure{*writeFailure_};
   received_.append(bytes);
+  ++writes_;
   if (!carrier_) return;
+  if (dropAtWrite_ && writes_ >= *dropAtWrite_) DropCarrier();
   if (dropAfterBytes_ && received_.size() >= *dropAfterBytes_) DropCarrier();
   if (dropWhenSent_ && received_.find(*dropWhenSent_) != std::string::npos) DropCarrier();
 }
@@ -60,6 +62,21 @@ std::uint8_t FakeSerialLine::ModemStatus() {
   return Carrier() ? static_cast<std::uint8_t>(lines | kCarrierDetect) : lines;
 }
 
+bool FakeSerialLine::CarrierLost() const {
+  if (!open_) return false;
+  if (lookPeriod_) return !carrier_;
+  return !carrier_ || (dropAt_ && clock_.Now() >= *dropAt_);
+}
+
+std::optional<Millis> FakeSerialLine::CarrierLookPeriod() const {
+  if (!open_ || !carrier_) return std::nullopt;
+  return lookPeriod_;
+}
+
+void FakeSerialLine::LookAtCarrier() {
+  if (open_) Carrier();
+}
+
 void FakeSerialLine::Close() {
   open_ = false;
   ++closeCount_;
@@ -69,15 +86,16 @@ bool FakeSerialLine::HasDueInput() const {
   return !input_.empty() && input_.front().first <= clock_.Now();
 }
 
-std::optional<Millis> FakeSerialLine::NextEventTime() const {
+std::optional<Millis> FakeSerialLine::NextEventTime(bool withInput) const {
   std::optional<Millis> next;
-  if (!input_.empty()) next = input_.front().first;
-  if (carrier_ && dropAt_ && (!next || *dropAt_ < *next)) next = dropAt_;
+  if (withInput && !input_.empty()) next = input_.front().first;
+  if (carrier_ && dropAt_ && !lookPeriod_ && (!next || *dropAt_ < *next)) next = dropAt_;
   return next;
 }
 
 void FakeSerialLine::DropCarrier() {
   carrier_ = false;
+  dropTime_ = clock_.Now();
   bytesBeforeDrop_ = received_.size();
 }
 

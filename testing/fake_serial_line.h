@@ -25,6 +25,11 @@ class FakeSerialLine : public SerialLine {
   void DropCarrierAt(Millis at) { dropAt_ = at; }
   void DropCarrierAfterBytes(std::size_t count) { dropAfterBytes_ = count; }
   void DropCarrierWhenSent(std::string text) { dropWhenSent_ = std::move(text); }
+  // The carrier goes with the given write (counted from 1).
+  void DropCarrierAtWrite(int write) { dropAtWrite_ = write; }
+  // Like a modem's DCD: a drop at a time wakes no wait; only a look at the modem lines (one a
+  // second while the door waits) or a read of the status finds it.
+  void CarrierSeenOnlyByLooks() { lookPeriod_ = Millis{1'000}; }
   // The carrier is gone from the given read of the modem status on (counted from 1).
   void DropCarrierAtStatusRead(int read) { dropAtStatusRead_ = read; }
   // Failures.
@@ -36,13 +41,17 @@ class FakeSerialLine : public SerialLine {
   // How much of Received() had been written when the carrier went (all of it while it is up).
   std::size_t BytesBeforeDrop() const { return bytesBeforeDrop_.value_or(received_.size()); }
   const std::vector<std::string>& OpenedWith() const { return openedWith_; }
+  int WriteCount() const { return writes_; }
+  // When the carrier went (simulated time), once it has.
+  std::optional<Millis> DropTime() const { return dropTime_; }
   int CloseCount() const { return closeCount_; }
   std::uint8_t ControlByte() const { return control_; }
   bool Carrier();
 
   // For the fake wait: input due now, and the time of the next scripted event.
   bool HasDueInput() const;
-  std::optional<Millis> NextEventTime() const;
+  // The next scripted carrier drop, and the next input when withInput is set.
+  std::optional<Millis> NextEventTime(bool withInput = true) const;
 
   void Open(const std::string& deviceText) override;
   // Recorded in OpenedWith() as "socket:N".
@@ -55,6 +64,9 @@ class FakeSerialLine : public SerialLine {
   std::uint8_t ModemControl() override { return control_; }
   void SetModemControl(std::uint8_t value) override { control_ = value; }
   void Close() override;
+  bool CarrierLost() const override;
+  std::optional<Millis> CarrierLookPeriod() const override;
+  void LookAtCarrier() override;
 
  private:
   void DropCarrier();
@@ -70,6 +82,10 @@ class FakeSerialLine : public SerialLine {
   std::optional<std::string> dropWhenSent_;
   std::optional<int> dropAtStatusRead_;
   int statusReads_ = 0;
+  std::optional<int> dropAtWrite_;
+  int writes_ = 0;
+  std::optional<Millis> lookPeriod_;
+  std::optional<Millis> dropTime_;
   std::optional<std::size_t> bytesBeforeDrop_;
   std::optional<int> openFailure_;
   std::optional<int> writeFailure_;

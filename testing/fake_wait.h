@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "runtime/clock.h"
 #include "runtime/input_wait.h"
@@ -19,6 +20,9 @@ class FakeWait : public InputWait {
       : clock_(clock), keyboard_(keyboard), serial_(serial) {}
 
   void WaitForInput(std::optional<Millis> deadline, bool watchSerial) override;
+  // The board sends its hang-up signal at the given time.
+  void RequestEndAt(Millis at) { endAt_ = at; }
+  bool EndRequested() const override { return endAt_ && clock_.Now() >= *endAt_; }
 
   int WaitCount() const { return waits_; }
   // Called at the start of every wait, so that a test can look at the screens while the
@@ -26,10 +30,14 @@ class FakeWait : public InputWait {
   void SetObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
  private:
+  // One step of a wait; true when the wait goes on (it woke only to look at the line).
+  bool WaitStep(std::optional<Millis> deadline, bool watchSerial);
+
   ManualClock& clock_;
   FakeKeyboard& keyboard_;
   FakeSerialLine& serial_;
   int waits_ = 0;
+  std::optional<Millis> endAt_;
   std::function<void()> observer_;
 };
 

@@ -2,10 +2,13 @@
 #include "runtime/posix/descriptor_write.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "runtime/posix/hangup_signal.h"
 
@@ -61,6 +64,23 @@ WriteResult WriteFully(int fd, std::string_view bytes, bool isSocket,
     }
   }
   return {WriteOutcome::kDone};
+}
+
+void DrainOutput(int fd, std::chrono::milliseconds limit) {
+  if (!isatty(fd)) return;
+  const auto deadline = SteadyClock::now() + limit;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) return;
+    if (queued == 0) break;
+    if (SteadyClock::now() >= deadline) {
+      tcflush(fd, TCOFLUSH);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  }
+  // The driver's queue is empty: what is left is the UART's few bytes.
+  tcdrain(fd);
 }
 
 }  // namespace quarrigan

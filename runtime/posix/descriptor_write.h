@@ -25,4 +25,12 @@ struct WriteResult {
 WriteResult WriteFully(int fd, std::string_view bytes, bool isSocket,
                        std::chrono::milliseconds stallLimit);
 
+inline constexpr std::chrono::milliseconds kDrainLimit{2'000};
+
+// On a terminal (a serial device or a pty), waits until what was written has left, for at
+// most the limit, so that a board that stops reading as the door ends still gets the last
+// words; what a stuck line still holds after that is discarded, so that closing cannot hang.
+// Does nothing on other descriptors, whose written bytes are the kernel's to deliver.
+void DrainOutput(int fd, std::chrono::milliseconds limit = kDrainLimit);
+
 }  // namespace quarrigan

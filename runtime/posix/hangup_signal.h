@@ -9,4 +9,8 @@ void InstallHangupSignals();
 
 bool HangupRequested();
 
+// Readable once a hang-up has been requested, and for ever after, so that a wait in poll()
+// wakes at once even when the signal came just before it began; -1 before installing.
+int HangupDescriptor();
+
 }  // namespace quarrigan

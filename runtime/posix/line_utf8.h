@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/posix/line_filter.h"
+
 namespace quarrigan {
 
 // Codes 128 to 255 become their glyphs in UTF-8; codes below 128 stay as they are, since
@@ -20,6 +22,18 @@ class Utf8LineDecoder {
  private:
   char32_t codePoint_ = 0;
   int continuationsNeeded_ = 0;
+};
+
+// The caller's terminal shows UTF-8: both of the above as one filter of the line.
+class Utf8LineFilter : public LineFilter {
+ public:
+  std::string Outgoing(std::string_view bytes) override { return Cp437ToUtf8Line(bytes); }
+  void Incoming(std::string_view received, std::string& data, std::string&) override {
+    decoder_.Receive(received, data);
+  }
+
+ private:
+  Utf8LineDecoder decoder_;
 };
 
 }  // namespace quarrigan

@@ -1,49 +1,99 @@
-// One poll() over the keyboard and the caller's line, bounded by the next deadline.
+// One poll() over the keyboard, the caller's line and the hang-up signal, bounded by the next
+// deadline.
 #include "runtime/posix/poll_wait.h"
 
 #include <poll.h>
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
+#include "runtime/posix/hangup_signal.h"
+
 namespace quarrigan {
 
-PollWait::PollWait(const Clock& clock, std::function<int()> keyboardDescriptor,
-                   const SerialLine& serial, std::function<void()> flush)
+PollWait::PollWait(const Clock& clock, std::function<int()> keyboardDescriptor, SerialLine& serial,
+                   std::function<void()> flush)
     : clock_(clock),
       keyboardDescriptor_(std::move(keyboardDescriptor)),
       serial_(serial),
       flush_(std::move(flush)) {}
 
-PollWait::PollWait(const Clock& clock, int keyboardFd, const SerialLine& serial,
+PollWait::PollWait(const Clock& clock, int keyboardFd, SerialLine& serial,
                    std::function<void()> flush)
     : PollWait(
           clock, [keyboardFd] { return keyboardFd; }, serial, std::move(flush)) {}
 
+bool PollWait::EndRequested() const { return HangupRequested(); }
+
+void PollWait::AddDescriptor(std::function<int()> descriptor, std::function<void(short)> onReady) {
+  extras_.push_back({std::move(descriptor), std::move(onReady)});
+}
+
+int PollWait::TimeoutMillis(Millis now, std::optional<Millis> deadline,
+                            std::optional<Millis> lookPeriod) {
+  std::optional<Millis> left;
+  if (deadline) left = *deadline - now;
+  if (lookPeriod && (!left || *lookPeriod < *left)) left = *lookPeriod;
+  if (!left) return -1;
+  return static_cast<int>(std::min<Millis::rep>(left->count(), INT_MAX));
+}
+
 void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
   if (flush_) flush_();
 
-  int timeout = -1;
-  if (deadline) {
-    const Millis left = *deadline - clock_.Now();
-    if (left <= Millis{0}) return;
-    timeout = left.count() > INT_MAX ? INT_MAX : static_cast<int>(left.count());
+  for (;;) {
+    if (HangupRequested() || serial_.CarrierLost()) return;
+    const std::optional<Millis> lookPeriod = serial_.CarrierLookPeriod();
+    const int timeout = TimeoutMillis(clock_.Now(), deadline, lookPeriod);
+    if (deadline && *deadline <= clock_.Now()) return;
+
+    std::vector<pollfd> entries;
+    int keyboardFd = keyboardDescriptor_ ? keyboardDescriptor_() : -1;
+    if (keyboardFd == hungUpKeyboardFd_) keyboardFd = -1;
+    if (keyboardFd >= 0) entries.push_back({keyboardFd, POLLIN, 0});
+    // The caller's line is watched for a hang-up even while its input is left waiting.
+    const int serialFd = serial_.PollDescriptor();
+    const std::size_t serialEntry = entries.size();
+    if (serialFd >= 0) {
+      entries.push_back({serialFd, static_cast<short>(watchSerial ? POLLIN : POLLRDHUP), 0});
+    }
+    const int signalFd = HangupDescriptor();
+    if (signalFd >= 0) entries.push_back({signalFd, POLLIN, 0});
+    const std::size_t firstExtra = entries.size();
+    std::vector<std::size_t> extraOf;
+    for (std::size_t i = 0; i < extras_.size(); ++i) {
+      const int fd = extras_[i].descriptor();
+      if (fd < 0) continue;
+      entries.push_back({fd, POLLIN, 0});
+      extraOf.push_back(i);
+    }
+
+    // An interrupted wait (EINTR) simply returns, so that a flag set by a signal is seen.
+    const int ready = poll(entries.data(), entries.size(), timeout);
+    if (ready < 0) return;
+    if (ready == 0) {
+      if (!lookPeriod) return;
+      serial_.LookAtCarrier();
+      // Only a look: the wait goes on unless the deadline has come or the carrier went.
+      continue;
+    }
+    // A terminal that has gone away stays readable for ever; waking for it again and again
+    // would spin. What it still held is read at the next event point all the same.
+    if (keyboardFd >= 0 && (entries[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      hungUpKeyboardFd_ = keyboardFd;
+    }
+    // Seen now, so that the next event point ends the visit rather than the wait spinning.
+    if (serialFd >= 0 &&
+        (entries[serialEntry].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) {
+      serial_.LookAtCarrier();
+    }
+    for (std::size_t i = 0; i < extraOf.size(); ++i) {
+      const short revents = entries[firstExtra + i].revents;
+      if (revents != 0) extras_[extraOf[i]].onReady(revents);
+    }
+    return;
   }
-
-  pollfd entries[2];
-  nfds_t count = 0;
-  int keyboardFd = keyboardDescriptor_ ? keyboardDescriptor_() : -1;
-  if (keyboardFd == hungUpKeyboardFd_) keyboardFd = -1;
-  if (keyboardFd >= 0) entries[count++] = pollfd{keyboardFd, POLLIN, 0};
-  const int serialFd = watchSerial ? serial_.PollDescriptor() : -1;
-  if (serialFd >= 0) entries[count++] = pollfd{serialFd, POLLIN, 0};
-
-  // Whatever poll() reports, the caller reads and checks; an interrupted wait (EINTR) simply
-  // returns, so a hang-up flag set by a signal is seen at once.
-  if (poll(entries, count, timeout) <= 0 || keyboardFd < 0) return;
-  // A terminal that has gone away stays readable for ever; waking for it again and again
-  // would spin. What it still held is read at the next event point all the same.
-  if ((entries[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hungUpKeyboardFd_ = keyboardFd;
 }
 
 }  // namespace quarrigan

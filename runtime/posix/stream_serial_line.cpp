@@ -1,4 +1,4 @@
-// Non-blocking reads and writes on a handed-over connection, with telnet when asked for.
+// Non-blocking reads and writes on a handed-over connection.
 #include "runtime/posix/stream_serial_line.h"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
@@ -18,11 +19,17 @@ namespace quarrigan {
 namespace {
 
 constexpr std::size_t kReadChunk = 1024;
+constexpr std::chrono::milliseconds kOwnedCloseLimit{2'000};
 
 // What a connection gives when the other side has gone away.
 bool PeerGoneErrno(int errnoValue) {
   return errnoValue == EPIPE || errnoValue == ECONNRESET || errnoValue == ENOTCONN ||
          errnoValue == ETIMEDOUT || errnoValue == EIO;
+}
+
+[[noreturn]] void FailLine(const char* operation, int errnoValue) {
+  throw RuntimeFailure{kErrorDeviceIo,
+                       std::string("caller line: ") + operation + ": " + std::strerror(errnoValue)};
 }
 
 bool IsSocket(int fd) {
@@ -33,18 +40,19 @@ bool IsSocket(int fd) {
 
 int StatusFlags(int fd) {
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) throw RuntimeFailure{kErrorDeviceIo};
+  if (flags < 0) FailLine("open", errno);
   return flags;
 }
 
 // A board that hands over a terminal (a pty) may leave it cooked: the caller's keys would
 // then come a line at a time and be echoed twice. The settings come back on every way out.
+// VMIN 1 with O_NONBLOCK: an empty read is EAGAIN, so that only a hang-up reads as an end.
 int EnterRawMode(int fd) {
   termios saved{};
   if (!isatty(fd) || tcgetattr(fd, &saved) != 0) return -1;
   termios raw = saved;
   cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   const int slot = RegisterTerminalSettings(fd, saved);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
@@ -54,55 +62,74 @@ int EnterRawMode(int fd) {
   return slot;
 }
 
+// Our own connection: end it so that the board reads all we sent and then its end, rather than
+// a reset for input the caller typed ahead and we never read.
+void EndOwnedConnection(int fd) {
+  shutdown(fd, SHUT_WR);
+  const auto deadline = std::chrono::steady_clock::now() + kOwnedCloseLimit;
+  char buffer[kReadChunk];
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    pollfd entry{fd, POLLIN, 0};
+    if (left <= 0 || poll(&entry, 1, static_cast<int>(left)) <= 0) break;
+    if (read(fd, buffer, sizeof buffer) <= 0) break;
+  }
+  close(fd);
+}
+
 }  // namespace
 
-StreamSerialLine::StreamSerialLine(int readFd, int writeFd, StreamOptions options,
-                                   std::chrono::milliseconds writeStallLimit)
-    : readFd_(readFd), writeFd_(writeFd), options_(options), writeStallLimit_(writeStallLimit) {}
+StreamSerialLine::StreamSerialLine(int readFd, int writeFd,
+                                   std::chrono::milliseconds writeStallLimit, bool ownsDescriptor)
+    : readFd_(readFd),
+      writeFd_(writeFd),
+      writeStallLimit_(writeStallLimit),
+      ownsDescriptor_(ownsDescriptor) {}
 
-StreamSerialLine::~StreamSerialLine() { Close(); }
+StreamSerialLine::~StreamSerialLine() {
+  Close();
+  if (ownsDescriptor_) {
+    EndOwnedConnection(readFd_);
+    if (writeFd_ != readFd_) close(writeFd_);
+  }
+}
 
 void StreamSerialLine::Open(const std::string&) {
   Close();
   // Both taken before either is changed: the two may share one open file description.
   readFlags_ = StatusFlags(readFd_);
   writeFlags_ = StatusFlags(writeFd_);
-  if (fcntl(readFd_, F_SETFL, readFlags_ | O_NONBLOCK) != 0) throw RuntimeFailure{kErrorDeviceIo};
+  if (fcntl(readFd_, F_SETFL, readFlags_ | O_NONBLOCK) != 0) FailLine("open", errno);
   if (fcntl(writeFd_, F_SETFL, writeFlags_ | O_NONBLOCK) != 0) {
+    const int failure = errno;
     fcntl(readFd_, F_SETFL, readFlags_);
-    throw RuntimeFailure{kErrorDeviceIo};
+    FailLine("open", failure);
   }
   writeIsSocket_ = IsSocket(writeFd_);
   rawModeSlot_ = EnterRawMode(readFd_);
   open_ = true;
   peerGone_ = false;
-  telnet_ = TelnetFilter{};
-  utf8_ = Utf8LineDecoder{};
   waiting_.clear();
-  if (options_.telnet) SendRaw(telnet_.Greeting());
+  waitingPosition_ = 0;
 }
 
 void StreamSerialLine::Write(std::string_view bytes) {
   if (!open_ || peerGone_) return;
-  std::string text(bytes);
-  if (options_.utf8) text = Cp437ToUtf8Line(text);
-  if (options_.telnet) text = TelnetFilter::Escape(text);
-  SendRaw(text);
-}
-
-void StreamSerialLine::SendRaw(std::string_view bytes) {
-  if (peerGone_) return;
   const WriteResult result = WriteFully(writeFd_, bytes, writeIsSocket_, writeStallLimit_);
   if (result.outcome == WriteOutcome::kStalled) peerGone_ = true;
   if (result.outcome == WriteOutcome::kFailed) {
-    if (!PeerGoneErrno(result.errnoValue)) {
-      throw RuntimeFailure{ErrorNumberForErrno(result.errnoValue)};
-    }
+    if (!PeerGoneErrno(result.errnoValue)) FailLine("write", result.errnoValue);
     peerGone_ = true;
   }
 }
 
 void StreamSerialLine::Receive() {
+  if (waitingPosition_ == waiting_.size()) {
+    waiting_.clear();
+    waitingPosition_ = 0;
+  }
   char buffer[kReadChunk];
   while (!peerGone_) {
     const ssize_t count = read(readFd_, buffer, sizeof buffer);
@@ -113,44 +140,25 @@ void StreamSerialLine::Receive() {
     if (count < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-      if (!PeerGoneErrno(errno)) throw RuntimeFailure{ErrorNumberForErrno(errno)};
+      if (!PeerGoneErrno(errno)) FailLine("read", errno);
       peerGone_ = true;
       return;
     }
-    Decode(std::string_view(buffer, static_cast<std::size_t>(count)));
+    waiting_.append(buffer, static_cast<std::size_t>(count));
     // A short read has emptied what the connection had.
     if (static_cast<std::size_t>(count) < sizeof buffer) return;
   }
 }
 
-void StreamSerialLine::Decode(std::string_view received) {
-  std::string data;
-  if (options_.telnet) {
-    std::string replies;
-    telnet_.Receive(received, data, replies);
-    if (!replies.empty()) SendRaw(replies);
-  } else {
-    data = received;
-  }
-  if (options_.utf8) {
-    std::string decoded;
-    utf8_.Receive(data, decoded);
-    data = std::move(decoded);
-  }
-  waiting_.insert(waiting_.end(), data.begin(), data.end());
-}
-
 int StreamSerialLine::WaitingCount() {
   if (!open_) return 0;
-  Receive();
-  return static_cast<int>(waiting_.size());
+  if (waitingPosition_ == waiting_.size()) Receive();
+  return static_cast<int>(waiting_.size() - waitingPosition_);
 }
 
 char StreamSerialLine::ReadOne() {
-  if (waiting_.empty()) return '\0';
-  const char c = waiting_.front();
-  waiting_.pop_front();
-  return c;
+  if (waitingPosition_ == waiting_.size()) return '\0';
+  return waiting_[waitingPosition_++];
 }
 
 void StreamSerialLine::WatchForHangUp() {
@@ -162,25 +170,30 @@ void StreamSerialLine::WatchForHangUp() {
   }
 }
 
+void StreamSerialLine::LookAtCarrier() {
+  if (!open_ || peerGone_) return;
+  Receive();
+  if (!peerGone_) WatchForHangUp();
+}
+
 std::uint8_t StreamSerialLine::ModemStatus() {
   if (!open_) return 0;
   // Reading also finds an end of file that the door has not asked for yet.
-  Receive();
-  if (!peerGone_) WatchForHangUp();
+  LookAtCarrier();
   return peerGone_ || HangupRequested() ? 0 : kCarrierDetect;
 }
 
 void StreamSerialLine::Close() {
   if (!open_) return;
+  if (!peerGone_) DrainOutput(writeFd_);
   if (rawModeSlot_ >= 0) RunTerminalRestore(rawModeSlot_);
   rawModeSlot_ = -1;
   fcntl(writeFd_, F_SETFL, writeFlags_);
   fcntl(readFd_, F_SETFL, readFlags_);
   open_ = false;
   waiting_.clear();
+  waitingPosition_ = 0;
 }
-
-int StreamSerialLine::PollDescriptor() const { return open_ && !peerGone_ ? readFd_ : -1; }
 
 void StreamSerialLine::OpenSocket(int /*descriptor*/) {
   throw RuntimeFailure{kErrorDeviceIo, "caller line: open socket: not supported on this line"};

@@ -1,68 +1,60 @@
-// The caller's line as a connection handed over by a board: a socket, or standard input and output.
+// The caller's line as a connection handed over by a board: a socket, or standard input and
+// output (pipes, a socket or a pseudo-terminal).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 #include "runtime/posix/descriptor_write.h"
-#include "runtime/posix/line_utf8.h"
-#include "runtime/posix/telnet_filter.h"
 #include "runtime/serial_line.h"
 
 namespace quarrigan {
 
-struct StreamOptions {
-  // The client speaks telnet: its commands are answered or dropped, byte 255 is escaped.
-  bool telnet = false;
-  // The caller's terminal shows UTF-8: codes 128 to 255 go out as their glyphs, and what
-  // comes back is turned into CP437 again.
-  bool utf8 = false;
-};
-
-// The carrier is "the peer is still there": it is gone once end of file has been read, the
-// descriptors report a hang-up or an error, a write finds the peer gone (EPIPE, ECONNRESET) or
-// stalls for the stall limit, or a hang-up signal has come. The modem control byte is only
-// remembered.
+// The carrier is "the peer is still there": it is gone once end of file has been read, a read
+// or a write finds the peer gone (EIO on a pty whose master closed, EPIPE, ECONNRESET), a write
+// stalls for the stall limit, or a hang-up signal has come. A read with nothing waiting is
+// never a hang-up. The modem control byte is only remembered: there is no DTR to raise.
 class StreamSerialLine : public SerialLine {
  public:
-  // readFd and writeFd are the same descriptor for a socket. The line does not own them:
-  // Close() leaves them open, in the blocking mode in which Open() found them.
-  StreamSerialLine(int readFd, int writeFd, StreamOptions options = {},
-                   std::chrono::milliseconds writeStallLimit = kDefaultWriteStallLimit);
+  // readFd and writeFd are the same descriptor for a socket. The line does not own them unless
+  // told so: Close() leaves them open, in the blocking mode in which Open() found them.
+  StreamSerialLine(int readFd, int writeFd,
+                   std::chrono::milliseconds writeStallLimit = kDefaultWriteStallLimit,
+                   bool ownsDescriptor = false);
   ~StreamSerialLine() override;
   StreamSerialLine(const StreamSerialLine&) = delete;
   StreamSerialLine& operator=(const StreamSerialLine&) = delete;
 
-  // The device text is not looked at: the door has checked the port name, and a connection
-  // has no speed or framing. Descriptors that cannot be used are a comm port error (57).
+  // The device text is not looked at: a connection has no speed or framing. Descriptors that
+  // cannot be used are a comm port error (57).
   void Open(const std::string& deviceText) override;
-  // Not yet: a line of this kind cannot take over another connection (comm port error, 57).
+  // Not on this line: the caller's line switches to a new line for that (comm port error, 57).
   void OpenSocket(int descriptor) override;
   bool IsOpen() const override { return open_; }
+  // A failure other than the peer going away is a comm port error (57).
   void Write(std::string_view bytes) override;
   int WaitingCount() override;
   char ReadOne() override;
   std::uint8_t ModemStatus() override;
   std::uint8_t ModemControl() override { return control_; }
   void SetModemControl(std::uint8_t value) override { control_ = value; }
+  // Waits (bounded) until the output has left a terminal, and gives a terminal back its
+  // settings.
   void Close() override;
-  // -1 once the peer is gone, since a descriptor at end of file would wake every wait.
-  int PollDescriptor() const override;
+  int PollDescriptor() const override { return open_ ? readFd_ : -1; }
+  bool CarrierLost() const override { return open_ && peerGone_; }
+  void LookAtCarrier() override;
 
  private:
   // Takes in whatever the connection has to give, without waiting.
   void Receive();
-  // Telnet first, then UTF-8, into the waiting bytes.
-  void Decode(std::string_view received);
-  void SendRaw(std::string_view bytes);
   void WatchForHangUp();
 
   int readFd_;
   int writeFd_;
-  StreamOptions options_;
   std::chrono::milliseconds writeStallLimit_;
+  bool ownsDescriptor_;
   bool open_ = false;
   bool peerGone_ = false;
   bool writeIsSocket_ = false;
@@ -70,9 +62,8 @@ class StreamSerialLine : public SerialLine {
   int rawModeSlot_ = -1;  // the terminal settings to put back, when the caller is on a tty
   int writeFlags_ = 0;
   std::uint8_t control_ = kDataTerminalReady | kRequestToSend;
-  TelnetFilter telnet_;
-  Utf8LineDecoder utf8_;
-  std::deque<char> waiting_;
+  std::string waiting_;
+  std::size_t waitingPosition_ = 0;
 };
 
 }  // namespace quarrigan

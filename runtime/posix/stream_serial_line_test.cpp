@@ -14,45 +14,13 @@
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 #include "runtime/posix/test_pty.h"
+#include "testing/descriptors.h"
 
 namespace quarrigan {
 namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-// Everything the other end receives within a short while.
-std::string Drain(int fd) {
-  std::string received;
-  char buffer[4096];
-  pollfd entry{fd, POLLIN, 0};
-  while (poll(&entry, 1, 100) > 0) {
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(count));
-  }
-  return received;
-}
-
-void Send(int fd, const std::string& bytes) {
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
 
 std::string ReadAll(SerialLine& line) {
   std::string read;
@@ -97,7 +65,7 @@ TEST_F(StreamSerialLineSocket, PeerClosingDropsTheCarrierButKeepsWhatItSent) {
   caller_->Reset();
 
   EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
-  EXPECT_EQ(line.PollDescriptor(), -1);
+  EXPECT_TRUE(line.CarrierLost());
   EXPECT_EQ(ReadAll(line), "bye");
   line.Write("still here?");
   EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
@@ -122,54 +90,12 @@ TEST_F(StreamSerialLineSocket, WritingToAClosedPeerIsALostCarrierNotACrash) {
 }
 
 TEST_F(StreamSerialLineSocket, PeerThatReadsNothingIsALostCarrierAfterTheStallLimit) {
-  StreamSerialLine line(door_->get(), door_->get(), {}, 100ms);
+  StreamSerialLine line(door_->get(), door_->get(), 100ms);
   line.Open("COM1:");
   const auto start = std::chrono::steady_clock::now();
   line.Write(std::string(8 << 20, 'x'));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
-}
-
-TEST_F(StreamSerialLineSocket, TelnetGreetsFiltersAndEscapes) {
-  StreamSerialLine line(door_->get(), door_->get(), {.telnet = true});
-  line.Open("COM1:2400,N,8,1");
-  EXPECT_EQ(Drain(caller_->get()), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
-
-  // The client's DO NAWS is refused; its acknowledgements need no answer.
-  Send(caller_->get(),
-       "\xff\xfd\x1f"
-       "a\xff\xff\r\0b\xff\xfd\x01\xff\xfb\x03"s);
-  EXPECT_EQ(line.WaitingCount(), 4);
-  EXPECT_EQ(ReadAll(line), "a\xff\rb");
-  EXPECT_EQ(Drain(caller_->get()), "\xff\xfc\x1f");
-
-  line.Write("\xdb\xff\r\n");
-  EXPECT_EQ(Drain(caller_->get()), "\xdb\xff\xff\r\n");
-}
-
-TEST_F(StreamSerialLineSocket, Utf8TerminalBehindTelnet) {
-  StreamSerialLine line(door_->get(), door_->get(), {.telnet = true, .utf8 = true});
-  line.Open("COM1:");
-  Drain(caller_->get());
-
-  // Code 255 is a blank in CP437; as UTF-8 it is no longer the telnet IAC.
-  line.Write("\x1b[0m\xdb\xff\r");
-  EXPECT_EQ(Drain(caller_->get()), "\x1b[0m\xe2\x96\x88\xc2\xa0\r");
-
-  // A telnet command in the middle of a character, and a character the code page lacks.
-  Send(caller_->get(),
-       "\xc3\xff\xf1\xa9\xe2\x82\xac"
-       "n\r\0"s);
-  EXPECT_EQ(ReadAll(line), "\x82n\r");
-}
-
-TEST_F(StreamSerialLineSocket, OnlyTelnetCommandsMeanNothingWaiting) {
-  StreamSerialLine line(door_->get(), door_->get(), {.telnet = true});
-  line.Open("COM1:");
-  Drain(caller_->get());
-  Send(caller_->get(), "\xff\xf1\xff\xfa\x18\x00xterm\xff\xf0"s);
-  EXPECT_EQ(line.WaitingCount(), 0);
-  EXPECT_EQ(line.ModemStatus(), kCarrierDetect);
 }
 
 TEST_F(StreamSerialLineSocket, CloseLeavesTheDescriptorOpenAndBlockingAsFound) {
@@ -220,6 +146,7 @@ TEST(StreamSerialLineOpen, DescriptorThatIsNotThereIsAComPortError) {
     FAIL() << "opened closed descriptors";
   } catch (const RuntimeFailure& failure) {
     EXPECT_EQ(failure.number, kErrorDeviceIo);
+    EXPECT_EQ(failure.detail, "caller line: open: Bad file descriptor");
   }
   EXPECT_FALSE(line.IsOpen());
 }
@@ -252,6 +179,41 @@ TEST(StreamSerialLineTerminal, CookedTerminalIsRawWhileOpenAndCookedAgainAfter) 
   termios after{};
   tcgetattr(pty.Slave(), &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+// A board's pty with nothing typed is a caller who is thinking; the master closing is the
+// hang-up, seen by the look the wait makes when the descriptor reports it.
+TEST(StreamSerialLineTerminal, NothingWaitingIsNoHangUpButTheMasterClosingIs) {
+  auto pty = std::make_unique<TestPty>();
+  ASSERT_TRUE(pty->Ok());
+  const int slave = dup(pty->Slave());
+  Descriptor slaveEnd(slave);
+  StreamSerialLine line(slave, slave);
+  line.Open("COM1:");
+  EXPECT_EQ(line.WaitingCount(), 0);
+  line.LookAtCarrier();
+  EXPECT_FALSE(line.CarrierLost());
+  EXPECT_EQ(line.ModemStatus(), kCarrierDetect);
+
+  pty.reset();  // the master goes with it
+  line.LookAtCarrier();
+  EXPECT_TRUE(line.CarrierLost());
+  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+}
+
+TEST(StreamSerialLineWrite, FailureOtherThanAHangUpIsAComPortErrorThatSaysWhat) {
+  Pipe pipe;
+  StreamSerialLine line(pipe.readEnd->get(), pipe.writeEnd->get());
+  line.Open("COM1:");
+  // The descriptor is taken away under the line: EBADF, not a caller who left.
+  pipe.writeEnd->Reset();
+  try {
+    line.Write("x");
+    FAIL() << "wrote to a closed descriptor";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.number, kErrorDeviceIo);
+    EXPECT_EQ(failure.detail, "caller line: write: Bad file descriptor");
+  }
 }
 
 }  // namespace

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/posix/line_filter.h"
+
 namespace quarrigan {
 
-class TelnetFilter {
+class TelnetFilter : public LineFilter {
  public:
   // IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD, IAC DO SUPPRESS-GO-AHEAD: the client leaves the
   // echo to the door and sends each key as it is typed.
-  std::string Greeting();
+  std::string Greeting() override;
 
   // Appends the data bytes among `received` to `data` and the answers to the client's option
   // requests to `replies`. A command split between two calls is finished by the next one.
@@ -24,6 +26,11 @@ class TelnetFilter {
 
   // Byte 255 doubled, as data must be sent.
   static std::string Escape(std::string_view bytes);
+
+  std::string Outgoing(std::string_view bytes) override { return Escape(bytes); }
+  void Incoming(std::string_view received, std::string& data, std::string& replies) override {
+    Receive(received, data, replies);
+  }
 
  private:
   enum class Parse : std::uint8_t { kData, kCommand, kOption, kSubnegotiation, kSubnegotiationIac };

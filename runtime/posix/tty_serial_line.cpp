@@ -2,10 +2,12 @@
 #include "runtime/posix/tty_serial_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
@@ -26,6 +28,8 @@ int LineErrorNumber(int errnoValue) {
 }
 
 [[noreturn]] void FailLine(int errnoValue) { throw RuntimeFailure{LineErrorNumber(errnoValue)}; }
+
+constexpr Millis kCarrierLookPeriod{1'000};
 
 bool LacksModemLines(int errnoValue) { return errnoValue == ENOTTY || errnoValue == EINVAL; }
 
@@ -76,6 +80,7 @@ void TtySerialLine::Open(const std::string& deviceText) {
   fd_ = fd;
   devicePath_ = port->second;
   stalled_ = false;
+  carrierSeenLow_ = false;
   received_.clear();
   receivedPosition_ = 0;
 }
@@ -84,7 +89,10 @@ void TtySerialLine::Write(std::string_view bytes) {
   if (!IsOpen() || stalled_) return;
   const WriteResult result = WriteFully(fd_, bytes, false, writeStallLimit_);
   if (result.outcome == WriteOutcome::kStalled) stalled_ = true;
-  if (result.outcome == WriteOutcome::kFailed) FailLine(result.errnoValue);
+  if (result.outcome == WriteOutcome::kFailed) {
+    throw RuntimeFailure{kErrorDeviceIo,
+                         devicePath_ + ": write: " + std::strerror(result.errnoValue)};
+  }
 }
 
 int TtySerialLine::WaitingCount() {
@@ -123,8 +131,27 @@ std::uint8_t TtySerialLine::ModemStatus() {
     if (bits & TIOCM_DSR) status |= kDataSetReady;
     if (bits & TIOCM_CTS) status |= kClearToSend;
   }
+  if (!(status & kCarrierDetect)) carrierSeenLow_ = true;
   if (stalled_ || HangupRequested()) status &= static_cast<std::uint8_t>(~kCarrierDetect);
   return status;
+}
+
+std::optional<Millis> TtySerialLine::CarrierLookPeriod() const {
+  if (!IsOpen() || !hasModemLines_ || CarrierLost()) return std::nullopt;
+  return kCarrierLookPeriod;
+}
+
+void TtySerialLine::LookAtCarrier() {
+  if (!IsOpen() || CarrierLost()) return;
+  if (hasModemLines_) {
+    ModemStatus();
+    return;
+  }
+  // Without modem lines (a pty), the device's own hang-up is the end of the call.
+  pollfd entry{fd_, 0, 0};
+  if (poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    carrierSeenLow_ = true;
+  }
 }
 
 int TtySerialLine::ControlDescriptor() const {
@@ -171,6 +198,7 @@ void TtySerialLine::SetModemControl(std::uint8_t value) {
 }
 
 void TtySerialLine::Close() {
+  if (fd_ >= 0 && !CarrierLost()) DrainOutput(fd_);
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   received_.clear();

@@ -48,6 +48,10 @@ class TtySerialLine : public SerialLine {
   void SetModemControl(std::uint8_t value) override;
   void Close() override;
   int PollDescriptor() const override { return fd_; }
+  bool CarrierLost() const override { return IsOpen() && (stalled_ || carrierSeenLow_); }
+  // A modem's DCD wakes no descriptor: it is looked at once a second while the door waits.
+  std::optional<Millis> CarrierLookPeriod() const override;
+  void LookAtCarrier() override;
 
  private:
   // The descriptor for a modem line operation, opened for the moment when the line is closed;
@@ -62,6 +66,7 @@ class TtySerialLine : public SerialLine {
   bool hasModemLines_ = true;
   std::uint8_t controlShadow_ = kDataTerminalReady | kRequestToSend;
   bool stalled_ = false;
+  bool carrierSeenLow_ = false;
   std::string received_;
   std::size_t receivedPosition_ = 0;
 };

@@ -1,0 +1,152 @@
+// The transport chosen by the board's options, and the filters between it and the door.
+#include "runtime/posix/caller_line.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/endings.h"
+#include "runtime/error_numbers.h"
+#include "runtime/posix/line_utf8.h"
+#include "runtime/posix/stream_serial_line.h"
+#include "runtime/posix/tcp_connect.h"
+#include "runtime/posix/telnet_filter.h"
+#include "runtime/posix/tty_serial_line.h"
+
+namespace quarrigan {
+namespace {
+
+std::unique_ptr<SerialLine> TransportFor(const LaunchOptions& options) {
+  if (options.socketDescriptor) {
+    return std::make_unique<StreamSerialLine>(*options.socketDescriptor, *options.socketDescriptor);
+  }
+  if (options.standardStreams) {
+    return std::make_unique<StreamSerialLine>(STDIN_FILENO, STDOUT_FILENO);
+  }
+  if (options.connectAddress) return nullptr;  // made when the line opens
+  return std::make_unique<TtySerialLine>(
+      TtySerialLine::PortMap{{"COM1", options.com1Device}, {"COM2", options.com2Device}});
+}
+
+}  // namespace
+
+CallerLine::CallerLine(const LaunchOptions& options)
+    : CallerLine(TransportFor(options), FilterChoice{options.telnet, options.utf8}) {
+  if (!options.socketDescriptor && !options.standardStreams) {
+    connectAddress_ = options.connectAddress;
+  }
+}
+
+CallerLine::CallerLine(std::unique_ptr<SerialLine> transport, FilterChoice filters,
+                       std::chrono::milliseconds writeStallLimit)
+    : transport_(std::move(transport)), filterChoice_(filters), writeStallLimit_(writeStallLimit) {}
+
+CallerLine::~CallerLine() { Close(); }
+
+void CallerLine::Open(const std::string& deviceText) {
+  if (connectAddress_) {
+    Close();
+    transport_.reset();
+    const int fd = ConnectTo(*connectAddress_);
+    transport_ = std::make_unique<StreamSerialLine>(fd, fd, writeStallLimit_, true);
+  }
+  if (!transport_) throw RuntimeFailure{kErrorDeviceIo, "caller line: open: no connection"};
+  transport_->Open(deviceText);
+  StartFilters();
+}
+
+void CallerLine::OpenSocket(int descriptor) {
+  if (fcntl(descriptor, F_GETFL) < 0) {
+    throw RuntimeFailure{
+        kErrorDeviceIo, "socket " + std::to_string(descriptor) + ": open: " + std::strerror(errno)};
+  }
+  Close();
+  transport_ = std::make_unique<StreamSerialLine>(descriptor, descriptor, writeStallLimit_);
+  transport_->Open("");
+  StartFilters();
+}
+
+void CallerLine::StartFilters() {
+  filters_.clear();
+  waiting_.clear();
+  waitingPosition_ = 0;
+  if (filterChoice_.utf8) filters_.push_back(std::make_unique<Utf8LineFilter>());
+  if (filterChoice_.telnet) filters_.push_back(std::make_unique<TelnetFilter>());
+  for (std::size_t i = 0; i < filters_.size(); ++i) SendFrom(i + 1, filters_[i]->Greeting());
+}
+
+void CallerLine::SendFrom(std::size_t from, std::string bytes) {
+  for (std::size_t i = from; i < filters_.size() && !bytes.empty(); ++i) {
+    bytes = filters_[i]->Outgoing(bytes);
+  }
+  if (!bytes.empty()) transport_->Write(bytes);
+}
+
+void CallerLine::Write(std::string_view bytes) {
+  if (!IsOpen()) return;
+  SendFrom(0, std::string(bytes));
+}
+
+void CallerLine::Receive() {
+  std::string raw;
+  while (transport_->WaitingCount() > 0) {
+    const int count = transport_->WaitingCount();
+    for (int i = 0; i < count; ++i) raw += transport_->ReadOne();
+  }
+  if (raw.empty()) return;
+  if (waitingPosition_ == waiting_.size()) {
+    waiting_.clear();
+    waitingPosition_ = 0;
+  }
+  for (std::size_t i = filters_.size(); i-- > 0;) {
+    std::string data;
+    std::string replies;
+    filters_[i]->Incoming(raw, data, replies);
+    SendFrom(i + 1, std::move(replies));
+    raw = std::move(data);
+  }
+  waiting_ += raw;
+}
+
+int CallerLine::WaitingCount() {
+  if (!IsOpen()) return 0;
+  if (waitingPosition_ == waiting_.size()) Receive();
+  return static_cast<int>(waiting_.size() - waitingPosition_);
+}
+
+char CallerLine::ReadOne() {
+  if (waitingPosition_ == waiting_.size()) return '\0';
+  return waiting_[waitingPosition_++];
+}
+
+std::uint8_t CallerLine::ModemStatus() { return transport_ ? transport_->ModemStatus() : 0; }
+
+std::uint8_t CallerLine::ModemControl() {
+  return transport_ ? transport_->ModemControl() : std::uint8_t{0};
+}
+
+void CallerLine::SetModemControl(std::uint8_t value) {
+  if (transport_) transport_->SetModemControl(value);
+}
+
+void CallerLine::Close() {
+  if (transport_) transport_->Close();
+  waiting_.clear();
+  waitingPosition_ = 0;
+}
+
+int CallerLine::PollDescriptor() const { return transport_ ? transport_->PollDescriptor() : -1; }
+
+bool CallerLine::CarrierLost() const { return transport_ && transport_->CarrierLost(); }
+
+std::optional<Millis> CallerLine::CarrierLookPeriod() const {
+  return transport_ ? transport_->CarrierLookPeriod() : std::nullopt;
+}
+
+void CallerLine::LookAtCarrier() {
+  if (transport_) transport_->LookAtCarrier();
+}
+
+}  // namespace quarrigan

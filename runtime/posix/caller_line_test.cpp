@@ -1,0 +1,198 @@
+// The caller's line: filters on a transport, switching to a handed-over socket, and a
+// connection the door makes to the board's listener.
+#include "runtime/posix/caller_line.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/endings.h"
+#include "runtime/error_numbers.h"
+#include "runtime/posix/stream_serial_line.h"
+#include "testing/descriptors.h"
+
+namespace quarrigan {
+namespace {
+
+using namespace std::string_literals;
+
+std::string ReadAll(SerialLine& line) {
+  std::string read;
+  while (line.WaitingCount() > 0) read += line.ReadOne();
+  return read;
+}
+
+CallerLine LineOn(int fd, FilterChoice filters) {
+  return CallerLine(std::make_unique<StreamSerialLine>(fd, fd), filters);
+}
+
+TEST(CallerLineFilters, TelnetGreetsAnswersFiltersAndEscapes) {
+  SocketPair ends;
+  CallerLine line = LineOn(ends.door->get(), {.telnet = true});
+  line.Open("COM1:2400,N,8,1");
+  EXPECT_EQ(Drain(ends.caller->get()), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
+
+  // The client's DO NAWS is refused; its acknowledgements need no answer.
+  Send(ends.caller->get(),
+       "\xff\xfd\x1f"
+       "a\xff\xff\r\0b\xff\xfd\x01\xff\xfb\x03"s);
+  EXPECT_EQ(line.WaitingCount(), 4);
+  EXPECT_EQ(ReadAll(line), "a\xff\rb");
+  EXPECT_EQ(Drain(ends.caller->get()), "\xff\xfc\x1f");
+
+  line.Write("\xdb\xff\r\n");
+  EXPECT_EQ(Drain(ends.caller->get()), "\xdb\xff\xff\r\n");
+
+  // Commands alone are nothing to read.
+  Send(ends.caller->get(), "\xff\xf1\xff\xfa\x18\x00xterm\xff\xf0"s);
+  EXPECT_EQ(line.WaitingCount(), 0);
+  EXPECT_EQ(line.ModemStatus(), kCarrierDetect);
+}
+
+TEST(CallerLineFilters, Utf8TerminalBehindTelnet) {
+  SocketPair ends;
+  CallerLine line = LineOn(ends.door->get(), {.telnet = true, .utf8 = true});
+  line.Open("COM1:");
+  Drain(ends.caller->get());
+
+  // Code 255 is a blank in CP437; as UTF-8 it is no longer the telnet IAC.
+  line.Write("\x1b[0m\xdb\xff\r");
+  EXPECT_EQ(Drain(ends.caller->get()), "\x1b[0m\xe2\x96\x88\xc2\xa0\r");
+
+  // A telnet command in the middle of a character, and a character the code page lacks.
+  Send(ends.caller->get(),
+       "\xc3\xff\xf1\xa9\xe2\x82\xac"
+       "n\r\0"s);
+  EXPECT_EQ(ReadAll(line), "\x82n\r");
+}
+
+// Any filter on any transport: here UTF-8 alone, on a pipe pair as standard I/O would be.
+TEST(CallerLineFilters, Utf8WithoutTelnetOnPipes) {
+  Pipe in;
+  Pipe out;
+  CallerLine line(std::make_unique<StreamSerialLine>(in.readEnd->get(), out.writeEnd->get()),
+                  {.utf8 = true});
+  line.Open("COM2:");
+  line.Write("\xc9\xcd\xbb\xff");
+  EXPECT_EQ(Drain(out.readEnd->get()), "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xc2\xa0");
+  Send(in.writeEnd->get(), "\xe2\x95\x94\xff!");
+  EXPECT_EQ(ReadAll(line), "\xc9!");
+}
+
+TEST(CallerLineSocket, HandedOverSocketReplacesTheTransportWithItsFilters) {
+  SocketPair board;
+  // No transport of its own, as when the drop file is the first to name the connection.
+  CallerLine line(nullptr, {.telnet = true});
+  EXPECT_FALSE(line.IsOpen());
+  line.OpenSocket(board.door->get());
+  EXPECT_TRUE(line.IsOpen());
+  EXPECT_EQ(line.PollDescriptor(), board.door->get());
+  EXPECT_EQ(Drain(board.caller->get()), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
+  line.Write("Hello\r\n");
+  EXPECT_EQ(Drain(board.caller->get()), "Hello\r\n");
+  board.caller->Reset();
+  line.LookAtCarrier();
+  EXPECT_TRUE(line.CarrierLost());
+}
+
+TEST(CallerLineSocket, HandleThatIsNoDescriptorIsAComPortErrorNamingIt) {
+  Pipe pipe;
+  const int gone = pipe.writeEnd->get();
+  pipe.writeEnd->Reset();
+  CallerLine line(nullptr, {});
+  try {
+    line.OpenSocket(gone);
+    FAIL() << "opened a closed handle";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.number, kErrorDeviceIo);
+    EXPECT_EQ(failure.detail, "socket " + std::to_string(gone) + ": open: Bad file descriptor");
+  }
+}
+
+// A listener on a free loopback port; port() is 0 when none could be had.
+class LoopbackListener {
+ public:
+  LoopbackListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(fd_, 1) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~LoopbackListener() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int port() const { return port_; }
+  int Accept() const { return accept(fd_, nullptr, nullptr); }
+  void Stop() {
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+LaunchOptions ConnectOptions(const std::string& address) {
+  LaunchOptions options;
+  options.connectAddress = address;
+  options.telnet = true;
+  return options;
+}
+
+TEST(CallerLineConnect, ConnectsWhenOpenedAndCarriesTheCall) {
+  LoopbackListener board;
+  ASSERT_NE(board.port(), 0);
+  CallerLine line(ConnectOptions("127.0.0.1:" + std::to_string(board.port())));
+  EXPECT_FALSE(line.IsOpen());
+  line.Open("COM1:38400,N,8,1");
+  Descriptor caller(board.Accept());
+  ASSERT_GE(caller.get(), 0);
+  // Telnet from the command line applies to this transport as to any.
+  EXPECT_EQ(Drain(caller.get()), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
+  Send(caller.get(), "1\r");
+  EXPECT_EQ(ReadAll(line), "1\r");
+  line.Write("Goodbye\r\n");
+  line.Close();
+  EXPECT_EQ(Drain(caller.get()), "Goodbye\r\n");
+}
+
+TEST(CallerLineConnect, RefusedConnectionNamesTheAddressAndTheReason) {
+  LoopbackListener board;
+  ASSERT_NE(board.port(), 0);
+  const std::string address = "127.0.0.1:" + std::to_string(board.port());
+  board.Stop();  // nobody listens there now
+  CallerLine line(ConnectOptions(address));
+  try {
+    line.Open("COM1:");
+    FAIL() << "connected to nobody";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.number, kErrorDeviceIo);
+    EXPECT_EQ(failure.detail, address + ": connect: Connection refused");
+  }
+  EXPECT_FALSE(line.IsOpen());
+}
+
+TEST(CallerLineConnect, AddressWithoutAPortIsRefusedByName) {
+  CallerLine line(ConnectOptions("127.0.0.1"));
+  try {
+    line.Open("COM1:");
+    FAIL() << "connected without a port";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.detail, "127.0.0.1: connect: not HOST:PORT");
+  }
+}
+
+}  // namespace
+}  // namespace quarrigan
