@@ -45,7 +45,7 @@ TEST_P(BoardEndRequest, EndsTheVisitAsALostCarrierAndSaves) {
   }
   board->wait().RequestEndAt(20s);
   EXPECT_EQ(board->Run(), 0);
-  EXPECT_EQ(board->door().exitReason, 8);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
   EXPECT_EQ(board->clock.Now(), 20s);
   EXPECT_TRUE(Saved(*board, c.player)) << board->ReadFile(kScoreFileName);
   EXPECT_EQ(board->LogLines().back(), kOut);
@@ -87,7 +87,7 @@ TEST(HangUp, AfterAnyPieceOfOutputEndsTheVisitAtOnceAndSaves) {
     // Not a moment of simulated time passes once the caller has gone.
     EXPECT_EQ(board.clock.Now(), *board.caller.DropTime());
     if (board.door().scoresLoaded) {
-      EXPECT_EQ(board.door().exitReason, 8);
+      EXPECT_EQ(board.door().exitReason, ExitReason::kCarrierDropped);
       // The save ran after the screen was cleared for the lost carrier.
       const std::string screen = board.ScreenText();
       EXPECT_LT(screen.find("Carrier Dropped !!!"), screen.find("Updating Records..."));
@@ -113,7 +113,7 @@ TEST_P(ModemCarrierDrop, EndsTheVisitWithinASecondOfSimulatedTime) {
   if (!GetParam().sysopKeys.empty()) board->keyboard.PressAt(1s, GetParam().sysopKeys);
   board->caller.DropCarrierAt(30'400ms);
   EXPECT_EQ(board->Run(), 0);
-  EXPECT_EQ(board->door().exitReason, 8);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
   EXPECT_GE(board->clock.Now(), 30'400ms);
   EXPECT_LE(board->clock.Now(), 31'400ms);
   EXPECT_TRUE(Saved(*board, "John Doe"));
