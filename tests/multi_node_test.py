@@ -1,0 +1,275 @@
+#!/usr/bin/python3
+"""Several nodes of a board in one door folder: real door processes started together, each with
+its own drop file and a caller on a socket pair who plays a whole day. Every caller's final
+account must be in Quarr.dat and in the bulletins; the first visits of a new month crown one
+champion, once. Also: a missing score file is named on standard error.
+
+Usage: multi_node_test.py PROGRAM DATA_FOLDER CASE   (CASE: nodes=N, new-month=N, missing-scores)
+"""
+import datetime
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+# Every wait is bounded, so that a fault fails the test instead of hanging it.
+VISIT_LIMIT_SECONDS = 60
+
+
+
+def whole_day(node):
+    """Title, new-player screen, champion, statistics, menu choice 1, lucky coin; fifteen turns
+    (stacked answers: wager, call, another turn); no listing at the end. Wagers differ between
+    nodes so that their accounts do; at most $6 a turn keeps a day under $100 ahead (no double
+    or nothing) and above $0 (no bankruptcy)."""
+    turn = f"{1 + node % 6};{'O' if node % 2 else 'E'};y\r"
+    return "\r\r\r\r1\r\r" + turn * 15 + "n\r"
+
+ANSI = re.compile(rb"\x1b\[[0-9;]*[A-Za-z]")
+
+
+def record(*fields):
+    return ",".join(f'"{field}"' for field in fields) + "\r\n"
+
+
+def today_text():
+    return datetime.date.today().strftime("%m-%d-%Y")
+
+
+def door_folder(data, callers, scores):
+    folder = tempfile.mkdtemp(prefix="quarrigan-nodes-")
+    for name in os.listdir(data):
+        shutil.copy(os.path.join(data, name), folder)
+    with open(os.path.join(folder, "Quarr.dat"), "w", newline="") as out:
+        out.write("".join(record(*fields) for fields in scores))
+    for node, name in enumerate(callers, start=1):
+        lines = {1: name, 2: "0", 4: "10", 5: "45", 6: "COLOR", 29: "COM1"}
+        os.mkdir(os.path.join(folder, f"node{node}"))
+        with open(os.path.join(folder, f"node{node}", "CALLINFO.BBS"), "w", newline="") as out:
+            out.write("".join(lines.get(n, "") + "\r\n" for n in range(1, 36)))
+    return folder
+
+
+def read_until(sock, marker, received, deadline):
+    while marker not in received:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError(f"no {marker!r} in time: {received[-200:]!r}")
+        sock.settimeout(left)
+        chunk = sock.recv(65536)
+        if not chunk:
+            raise AssertionError(f"connection closed before {marker!r}: {received[-200:]!r}")
+        received += chunk
+    return received
+
+
+def read_to_end(sock, received, deadline):
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError(f"the door kept the line open: {received[-200:]!r}")
+        sock.settimeout(left)
+        chunk = sock.recv(65536)
+        if not chunk:
+            return received
+        received += chunk
+
+
+class Node:
+    def __init__(self, program, folder, number, name):
+        self.name = name
+        self.number = number
+        door_side, self.caller = socket.socketpair()
+        self.child = subprocess.Popen(
+            [program, f"--socket={door_side.fileno()}",
+             f"--dropfile=node{number}/CALLINFO.BBS", "1"],
+            cwd=folder, pass_fds=[door_side.fileno()], stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        door_side.close()
+        self.received = b""
+        self.error = None
+        self.money = None
+
+    def play(self, deadline):
+        try:
+            self.caller.sendall(whole_day(self.number).encode())
+            self.received = read_to_end(self.caller, self.received, deadline)
+            plain = ANSI.sub(b"", self.received)
+            found = re.search(rb"You end today with \$([0-9,]+)", plain)
+            if not found:
+                raise AssertionError(f"no final account: {plain[-300:]!r}")
+            self.money = int(found.group(1).replace(b",", b""))
+        except Exception as error:  # reported by the main thread
+            self.error = error
+
+    def finish(self):
+        self.caller.close()
+        try:
+            status = self.child.wait(timeout=VISIT_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.child.kill()
+            self.child.wait()
+            status = "killed"
+        stderr = self.child.stderr.read().decode(errors="replace")
+        self.child.stderr.close()
+        return status, stderr
+
+
+def run_nodes(program, data, count, scores):
+    callers = [f"Caller {chr(ord('A') + i)}{i}" for i in range(count)]
+    folder = door_folder(data, callers, scores)
+    failures = []
+    deadline = time.monotonic() + VISIT_LIMIT_SECONDS
+    nodes = [Node(program, folder, i + 1, name) for i, name in enumerate(callers)]
+    try:
+        # Every node has loaded the table and shows its title before any caller answers.
+        for node in nodes:
+            node.received = read_until(node.caller, b"to continue...", b"", deadline)
+        players = [threading.Thread(target=node.play, args=(deadline,)) for node in nodes]
+        for player in players:
+            player.start()
+        for player in players:
+            player.join()
+    finally:
+        for node in nodes:
+            status, stderr = node.finish()
+            if node.error:
+                failures.append(f"{node.name}: {node.error}")
+            if status != 0:
+                failures.append(f"{node.name}: exit status {status}: {stderr.strip()}")
+    return folder, nodes, failures
+
+
+def table_of(folder):
+    with open(os.path.join(folder, "Quarr.dat"), newline="") as scores:
+        text = scores.read()
+    if not text.endswith("\r\n"):
+        raise AssertionError(f"Quarr.dat does not end with CR LF: {text[-80:]!r}")
+    return [re.findall(r'"([^"]*)"', line) for line in text[:-2].split("\r\n")]
+
+
+def bulletin_rows(folder):
+    """Name and amount of each ranked row of the plain bulletin."""
+    with open(os.path.join(folder, "TOP10.TXT"), newline="", encoding="cp437") as text:
+        lines = text.read().split("\r\n")
+    rows = []
+    for line in lines[6:16]:
+        name, amount = line[4:26].rstrip(), line[26:].strip()
+        if name:
+            rows.append((name, int(amount.lstrip("$").replace(",", ""))))
+    return lines, rows
+
+
+def check_table(folder, nodes, failures):
+    table = table_of(folder)
+    header, players = table[0], table[1:]
+    accounts = {name: int(score) for name, date, score in players}
+    today = today_text()
+    for node in nodes:
+        if node.money is None:
+            continue
+        if accounts.get(node.name) != node.money:
+            failures.append(f"{node.name} ended with ${node.money}, Quarr.dat holds "
+                            f"{accounts.get(node.name)}")
+    for name, date, score in players:
+        if date != today:
+            failures.append(f"{name} saved with date {date!r}, not {today!r}")
+    values = [int(score) for _, _, score in players]
+    if values != sorted(values, reverse=True):
+        failures.append(f"Quarr.dat is not sorted: {values}")
+    _, rows = bulletin_rows(folder)
+    expected = [(name, int(score)) for name, _, score in players[:10]]
+    if rows != expected:
+        failures.append(f"the plain bulletin shows {rows}, Quarr.dat {expected}")
+    with open(os.path.join(folder, "TOP10.ANS"), "rb") as ansi:
+        ansi_text = ansi.read()
+    for name, _ in expected:
+        if name.encode() not in ansi_text:
+            failures.append(f"{name} missing from the ANSI bulletin")
+    leftovers = [name for name in os.listdir(folder) if ".tmp" in name]
+    if leftovers:
+        failures.append(f"temporary files left: {leftovers}")
+    return header
+
+
+def case_nodes(program, data, count):
+    scores = [("", datetime.date.today().strftime("%m-01-%Y"), "")]
+    folder, nodes, failures = run_nodes(program, data, count, scores)
+    try:
+        check_table(folder, nodes, failures)
+        if len(table_of(folder)) != count + 1:
+            failures.append(f"Quarr.dat holds {len(table_of(folder)) - 1} players, not {count}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return failures, f"{count} nodes: every account saved and in the bulletins"
+
+
+def case_new_month(program, data, count):
+    today = datetime.date.today()
+    earlier = (today.replace(day=1) - datetime.timedelta(days=1)).strftime("%m-%d-%Y")
+    started = earlier[:3] + "01" + earlier[5:]
+    scores = [("Old Champion", started, " 5000"), ("Old Leader", earlier, " 900"),
+              ("Old Second", earlier, " 500")]
+    folder, nodes, failures = run_nodes(program, data, count, scores)
+    try:
+        header = check_table(folder, nodes, failures)
+        if header != ["Old Leader", today_text(), " 900"]:
+            failures.append(f"header {header}: the month's leader was not crowned exactly once")
+        names = [fields[0] for fields in table_of(folder)[1:]]
+        if sorted(names) != sorted(node.name for node in nodes):
+            failures.append(f"the new month's table holds {names}")
+        lines, _ = bulletin_rows(folder)
+        if "Old Leader with $900" not in lines[4]:
+            failures.append(f"the bulletin's champion line is {lines[4]!r}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return failures, f"{count} nodes starting a new month: one champion, crowned once"
+
+
+def case_missing_scores(program, data):
+    folder = door_folder(data, ["John Doe"], [])
+    os.remove(os.path.join(folder, "Quarr.dat"))
+    failures = []
+    node = Node(program, folder, 1, "John Doe")
+    try:
+        node.received = read_to_end(node.caller, b"", time.monotonic() + VISIT_LIMIT_SECONDS)
+    finally:
+        status, stderr = node.finish()
+        shutil.rmtree(folder, ignore_errors=True)
+    line = "quarrigan: Quarr.dat: open: No such file or directory (error 53)"
+    if stderr.splitlines() != [line]:
+        failures.append(f"standard error was {stderr!r}, not the line {line!r}")
+    if status != 1:
+        failures.append(f"exit status {status}, not 1")
+    if b"File not found" not in node.received:
+        failures.append("the caller was not told")
+    return failures, "a missing score file is named on standard error"
+
+
+def main():
+    program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    kind, _, count = case.partition("=")
+    if kind == "nodes":
+        failures, passed = case_nodes(program, data, int(count))
+    elif kind == "new-month":
+        failures, passed = case_new_month(program, data, int(count))
+    elif kind == "missing-scores":
+        failures, passed = case_missing_scores(program, data)
+    else:
+        print(f"unknown case {case!r}")
+        return 2
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        return 1
+    print(passed)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
