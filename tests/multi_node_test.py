@@ -44,7 +44,8 @@ def today_text():
 def door_folder(data, callers, scores):
     folder = tempfile.mkdtemp(prefix="quarrigan-nodes-")
     for name in os.listdir(data):
-        shutil.copy(os.path.join(data, name), folder)
+        if os.path.isfile(os.path.join(data, name)):
+            shutil.copy(os.path.join(data, name), folder)
     with open(os.path.join(folder, "Quarr.dat"), "w", newline="") as out:
         out.write("".join(record(*fields) for fields in scores))
     for node, name in enumerate(callers, start=1):
