@@ -4,8 +4,8 @@
 
 #include "runtime/posix/terminal_renderer.h"
 #include "runtime/screen.h"
-#include "testing/coin_predictor.h"
 #include "testing/fake_board.h"
+#include "testing/golden_coins.h"
 
 namespace quarrigan {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // A new player's whole day: entry screens, 15 turns, the save, bulletins and goodbye.
 void BM_WholeDayOfPlay(benchmark::State& state) {
   std::string typed = "\r\r\r\r1\r\r";
-  CoinPredictor coins("12-22-202614:30:00");
+  GoldenCoins coins;
   for (int turn = 0; turn < 15; ++turn) typed += "10;" + coins.NextTurn().winningCall() + ";y\r";
   typed += "n\r";
   for (auto _ : state) {

@@ -6,10 +6,47 @@
 #include <string>
 #include <vector>
 
+#include "testing/golden_coins.h"
+
 namespace quarrigan {
 namespace {
 
 constexpr std::string_view kDoorSeed = "06-15-202413:45:07";  // date and time, as start-up passes
+
+// The first values of a few seeds, worked out once from the generator's written definition,
+// apart from this code.
+TEST(RandomGeneratorTest, FirstValuesOfKnownSeeds) {
+  struct Case {
+    std::string_view seed;
+    std::vector<std::int32_t> values;
+  };
+  const std::vector<Case> cases = {
+      {"12-22-202614:30:00", {478340454, 990894573, 353534604, 355553061, 607427257, 890333087}},
+      {kDoorSeed, {370454557, 248846021, 218521159, 827773503, 757412068, 593390170}},
+      {"01-01-198000:00:00", {555026530, 208019740, 558974745, 885241914, 611518429, 357527666}},
+      {"", {354399801, 806227034, 34448650, 782802508, 59070209, 526899547}},
+  };
+  for (const Case& c : cases) {
+    RandomState state;
+    SeedRandom(state, c.seed);
+    std::vector<std::int32_t> values;
+    for (std::size_t i = 0; i < c.values.size(); ++i) values.push_back(NextRandom(state));
+    EXPECT_EQ(values, c.values) << "seed \"" << c.seed << "\"";
+  }
+}
+
+// A coin is the last of five draws of 0 or 1: the tests that play whole turns rely on these.
+TEST(RandomGeneratorTest, CoinsOfTheFakeBoardsDayAreTheGoldenOnes) {
+  RandomState state;
+  SeedRandom(state, "12-22-202614:30:00");
+  std::string coins;
+  for (std::size_t coin = 0; coin < kCoinsOfTheDay.size(); ++coin) {
+    std::int16_t draw = 0;
+    for (int i = 0; i < 5; ++i) draw = RandomRange(state, 0, 1);
+    coins += draw == 0 ? 'H' : 'T';
+  }
+  EXPECT_EQ(coins, kCoinsOfTheDay);
+}
 
 TEST(RandomGeneratorTest, SeedTableHoldsPrefixSeedAndBlanksBeforeMixing) {
   RandomState state;

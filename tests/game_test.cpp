@@ -8,8 +8,8 @@
 #include "runtime/keys.h"
 #include "runtime/text.h"
 #include "testing/ansi.h"
-#include "testing/coin_predictor.h"
 #include "testing/fake_board.h"
+#include "testing/golden_coins.h"
 
 namespace quarrigan {
 namespace {
@@ -19,7 +19,6 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kSeed = "12-22-202614:30:00";
 const std::string kToday = "12-22-2026";
 // Title, new-player screen, champion, statistics, menu choice 1, lucky coin.
 const std::string kNewPlayerToFirstTurn = "\r\r\r\r1\r\r";
@@ -31,11 +30,11 @@ std::string Record(const std::string& name, const std::string& date, const std::
 }
 
 // Turns typed as stacked answers: wager, call, try again.
-std::string Turns(CoinPredictor& coins, int count, const std::string& wager, bool win,
+std::string Turns(GoldenCoins& coins, int count, const std::string& wager, bool win,
                   const std::string& again = "y") {
   std::string typed;
   for (int i = 0; i < count; ++i) {
-    CoinPredictor::Turn turn = coins.NextTurn();
+    GoldenCoins::Turn turn = coins.NextTurn();
     typed += wager + ";" + (win ? turn.winningCall() : turn.losingCall()) + ";" + again + "\r";
   }
   return typed;
@@ -56,7 +55,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 TEST(Game, NewPlayersWholeDayIsSavedAndLogged) {
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
-  CoinPredictor coins(kSeed);
+  GoldenCoins coins;
   board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 15, "0", true) + "n\r");
   EXPECT_EQ(board->Run(), 0);
   const std::string& received = board->caller.Received();
@@ -172,7 +171,7 @@ TEST(Game, ChampionScreenAndTheSameMonthOfAnotherYear) {
 
 TEST(Game, QuittingAtTurnTwelveSavesTheAccountAndLogsTheTurn) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-  CoinPredictor coins(kSeed);
+  GoldenCoins coins;
   std::string typed = kNewPlayerToFirstTurn + Turns(coins, 11, "5", true) + "5\rs\r";
   board->caller.TypeAt(0ms, typed);
   EXPECT_EQ(board->Run(), 0);
@@ -183,7 +182,7 @@ TEST(Game, QuittingAtTurnTwelveSavesTheAccountAndLogsTheTurn) {
 
 TEST(Game, LeavingForTheMenuAndResumingAtTheNextTurn) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-  CoinPredictor coins(kSeed);
+  GoldenCoins coins;
   std::string typed = kNewPlayerToFirstTurn + Turns(coins, 4, "10", false);
   typed += Turns(coins, 1, "10", false, "n") + "1\r\r" + "0\rs\r";
   board->caller.TypeAt(0ms, typed);
@@ -199,7 +198,7 @@ TEST(Game, DoubleOrNothingOfferNeedsAProfitOfOneHundred) {
   for (const auto& [firstWager, offered] :
        std::vector<std::pair<std::string, bool>>{{"100", true}, {"99", false}}) {
     auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-    CoinPredictor coins(kSeed);
+    GoldenCoins coins;
     std::string typed = kNewPlayerToFirstTurn + Turns(coins, 1, firstWager, true);
     typed += Turns(coins, 14, "0", true) + "n\r" + "n\r";
     board->caller.TypeAt(0ms, typed);
@@ -216,10 +215,10 @@ TEST(Game, DoubleOrNothingOfferNeedsAProfitOfOneHundred) {
 TEST(Game, DoubleOrNothingWonAndLost) {
   for (bool win : {true, false}) {
     auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-    CoinPredictor coins(kSeed);
+    GoldenCoins coins;
     std::string typed = kNewPlayerToFirstTurn + Turns(coins, 1, "100", true);
     typed += Turns(coins, 14, "0", true);
-    CoinPredictor::Turn last = coins.NextTurn();
+    GoldenCoins::Turn last = coins.NextTurn();
     typed += "\r" + (win ? last.winningCall() : last.losingCall()) + "\rn\r";
     board->caller.TypeAt(0ms, typed);
     EXPECT_EQ(board->Run(), 0);
@@ -275,7 +274,7 @@ TEST(Game, TodaysTerminalKeysAtTheWagerPrompt) {
   // DEL is the usual Backspace; a cursor key and a function key, the first split across two
   // reads, are no typed text. Either fault would make the wager four characters: refused.
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-  CoinPredictor coins(kSeed);
+  GoldenCoins coins;
   board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + "1\x7f" + "5\x1b[");
   board->caller.TypeAt(10ms, "A0\x1bOP\r" + coins.NextTurn().winningCall() + "\rn\r4\r");
   EXPECT_EQ(board->Run(), 0);
@@ -296,7 +295,7 @@ TEST(Game, WagersAboveTheAccountAndTheAccountAtZero) {
 
   // Losing everything on one turn: the next wager of 0 is the bankrupt ending.
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-  CoinPredictor coins(kSeed);
+  GoldenCoins coins;
   board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 1, "100", false) + "0\r");
   EXPECT_EQ(board->Run(), 0);
   EXPECT_THAT(
@@ -308,8 +307,8 @@ TEST(Game, WagersAboveTheAccountAndTheAccountAtZero) {
 
 TEST(Game, CallsAreJudgedOnTheirFirstLetter) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-  CoinPredictor coins(kSeed);
-  CoinPredictor::Turn first = coins.NextTurn();
+  GoldenCoins coins;
+  GoldenCoins::Turn first = coins.NextTurn();
   // An empty line and a word that starts with neither letter ask again.
   const std::string call = first.winningCall() == "o" ? "Oddly" : "eVEN";
   board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + "10\r\rxyz\r" + call + "\rn\r4\r");
@@ -322,15 +321,15 @@ TEST(Game, CallsAreJudgedOnTheirFirstLetter) {
 
 TEST(Game, EvenCalledWithDifferentCoinsHasOneMoreEmptyLine) {
   // Find a turn whose coins differ, within the first few.
-  CoinPredictor coins(kSeed);
+  GoldenCoins coins;
   int turnsBefore = 0;
-  CoinPredictor::Turn turn = coins.NextTurn();
+  GoldenCoins::Turn turn = coins.NextTurn();
   while (turn.callerCoin == turn.houseCoin) {
     turn = coins.NextTurn();
     ++turnsBefore;
   }
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-  CoinPredictor replay(kSeed);
+  GoldenCoins replay;
   board->caller.TypeAt(
       0ms, kNewPlayerToFirstTurn + Turns(replay, turnsBefore, "0", true) + "1\re\rs\r" + "s\r");
   board->Run();
@@ -404,7 +403,7 @@ TEST(GameMoney, StoredAmountsAreClampedAndWinsSaturate) {
   // Beyond the 32-bit range when loaded, then a win on top of the largest account.
   auto rich = FakeBoard::RemoteCaller("John Doe", "MONO");
   rich->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 99999999999"}});
-  CoinPredictor coins(kSeed);
+  GoldenCoins coins;
   rich->caller.TypeAt(0ms, kReturningPlayerToFirstTurn + Turns(coins, 1, "100", true, "n") + "4\r");
   EXPECT_EQ(rich->Run(), 0);
   EXPECT_EQ(rich->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 2147483647"));
@@ -412,7 +411,7 @@ TEST(GameMoney, StoredAmountsAreClampedAndWinsSaturate) {
   // Double or nothing won on an account that doubling would take past the range.
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 2147483000"}});
-  CoinPredictor replay(kSeed);
+  GoldenCoins replay;
   std::string typed = kReturningPlayerToFirstTurn + Turns(replay, 1, "100", true);
   typed += Turns(replay, 14, "0", true);
   typed += "\r" + replay.NextTurn().winningCall() + "\rn\r";
@@ -430,7 +429,7 @@ namespace {
 
 TEST(GameHangUp, CarrierLostMidGameSavesTheAccountAsLastSettled) {
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
-  CoinPredictor coins(kSeed);
+  GoldenCoins coins;
   board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 2, "25", true) + "4");
   board->caller.DropCarrierAt(30s);
   EXPECT_EQ(board->Run(), 0);
