@@ -48,59 +48,23 @@ std::vector<std::string> CallInfoLines() {
   return lines;
 }
 
+// The lines of a text, one per "|".
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', start)) {
+    lines.push_back(text.substr(start, bar - start));
+    start = bar + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
 std::vector<std::string> DoorSysLines() {
-  return {"COM2:",
-          "38400",
-          "8",
-          "2",
-          "115200",
-          "Y",
-          "Y",
-          "Y",
-          "Y",
-          "Ann One",
-          "Lewisville",
-          "555-0111",
-          "555-0112",
-          "HUSH",
-          "110",
-          "1456",
-          "12/20/26",
-          "7560",
-          "126",
-          "GR",
-          "23",
-          "Y",
-          "1,2,3",
-          "7",
-          "01/01/99",
-          "17",
-          "Z",
-          "4",
-          "9",
-          "0",
-          "999999",
-          "10/22/88",
-          "C:\\BBS\\MAIN",
-          "C:\\BBS\\GEN",
-          "Sam",
-          "Annie",
-          "00:05",
-          "Y",
-          "N",
-          "Y",
-          "14",
-          "0",
-          "12/01/26",
-          "14:29",
-          "13:00",
-          "999",
-          "0",
-          "100",
-          "200",
-          "a comment",
-          "3",
-          "5"};
+  return Split(
+      "COM2:|38400|8|2|115200|Y|Y|Y|Y|Ann One|Lewisville|555-0111|555-0112|HUSH|110|1456|"
+      "12/20/26|7560|126|GR|23|Y|1,2,3|7|01/01/99|17|Z|4|9|0|999999|10/22/88|C:\\BBS\\MAIN|"
+      "C:\\BBS\\GEN|Sam|Annie|00:05|Y|N|Y|14|0|12/01/26|14:29|13:00|999|0|100|200|a comment|3|5");
 }
 
 std::vector<std::string> Door32SysLines(const std::string& commType, const std::string& handle) {
@@ -119,8 +83,7 @@ TEST(DropFiles, EachFormatAsBoardsWriteItReachesTheTitleAndTheStatusRow) {
     LaunchOptions launch;
     std::string name, speed;
     int minutes;
-    std::vector<std::string> opened;
-    std::string displayMode;
+    std::string opened, displayMode;
   };
   LaunchOptions none;
   LaunchOptions alias;
@@ -134,105 +97,29 @@ TEST(DropFiles, EachFormatAsBoardsWriteItReachesTheTitleAndTheStatusRow) {
   std::vector<std::string> shortCallInfo = FirstLines(CallInfoLines(), 31);
   shortCallInfo[28] = "TRUE";  // four lines short, so line 29 holds what belongs on 33
   const std::vector<Case> cases = {
-      {"CALLINFO, LF, port 1, speed from line 31",
-       "CALLINFO.BBS",
-       Join(CallInfoLines(), kLf),
-       none,
-       "Carl Three",
-       "19200",
-       28,
-       {"COM1:19200,N,8,1,CS,DS,CD"},
-       "COLOR"},
-      {"CALLINFO cut short, on standard I/O",
-       "CALLINFO.BBS",
-       Join(shortCallInfo, kCrLf),
-       stdio,
-       "Carl Three",
-       "19200",
-       28,
-       {":19200,N,8,1,CS,DS,CD"},
-       "COLOR"},
-      {"DOOR.SYS, 52 lines, CR LF",
-       "DOOR.SYS",
-       Join(DoorSysLines(), kCrLf),
-       none,
-       "Ann One",
-       "38400",
-       124,
-       {"COM2:38400,N,8,1,CS,DS,CD"},
-       "COLOR"},
-      {"DOOR.SYS, mixed ends, by alias",
-       "door.sys",
-       Join(DoorSysLines(), kMixed),
-       alias,
-       "Annie",
-       "38400",
-       124,
-       {"COM2:38400,N,8,1,CS,DS,CD"},
-       "COLOR"},
-      {"DOOR.SYS, the older 31 lines, alias asked",
-       "DOOR.SYS",
-       Join(FirstLines(DoorSysLines(), 31), kLf),
-       alias,
-       "Ann One",
-       "38400",
-       124,
-       {"COM2:38400,N,8,1,CS,DS,CD"},
-       "COLOR"},
-      {"DOOR32.SYS socket",
-       "DOOR32.SYS",
-       Join(Door32SysLines("2", "7"), kCrLf),
-       none,
-       "Bob Two",
-       "115200",
-       58,
-       {"socket:7"},
-       "COLOR"},
-      {"DOOR32.SYS socket, by alias, LF",
-       "Door32.Sys",
-       Join(Door32SysLines("2", "7"), kLf),
-       alias,
-       "Bobby",
-       "115200",
-       58,
-       {"socket:7"},
-       "COLOR"},
-      {"DOOR32.SYS serial",
-       "DOOR32.SYS",
-       Join(Door32SysLines("1", "0"), kMixed),
-       none,
-       "Bob Two",
-       "115200",
-       58,
-       {"COM1:115200,N,8,1,CS,DS,CD"},
-       "COLOR"},
-      {"DOOR32.SYS missing lines",
-       "DOOR32.SYS",
-       Join(FirstLines(Door32SysLines("2", "4"), 6), kLf),
-       none,
-       "Bob Two",
-       "115200",
-       -2,
-       {"socket:4"},
-       "MONO"},
-      {"DOOR32.SYS -1 under --socket",
-       "DOOR32.SYS",
-       Join(Door32SysLines("2", "-1"), kCrLf),
-       socket,
-       "Bob Two",
-       "115200",
-       58,
-       {":115200,N,8,1,CS,DS,CD"},
-       "COLOR"},
-      {"DOOR32.SYS handle under --connect",
-       "DOOR32.SYS",
-       Join(Door32SysLines("2", "7"), kCrLf),
-       connect,
-       "Bob Two",
-       "115200",
-       58,
-       {":115200,N,8,1,CS,DS,CD"},
-       "COLOR"},
+      {"CALLINFO, LF, port 1, speed from line 31", "CALLINFO.BBS", Join(CallInfoLines(), kLf), none,
+       "Carl Three", "19200", 28, "COM1:19200,N,8,1,CS,DS,CD", "COLOR"},
+      {"CALLINFO cut short, on standard I/O", "CALLINFO.BBS", Join(shortCallInfo, kCrLf), stdio,
+       "Carl Three", "19200", 28, ":19200,N,8,1,CS,DS,CD", "COLOR"},
+      {"DOOR.SYS, 52 lines, CR LF", "DOOR.SYS", Join(DoorSysLines(), kCrLf), none, "Ann One",
+       "38400", 124, "COM2:38400,N,8,1,CS,DS,CD", "COLOR"},
+      {"DOOR.SYS, mixed ends, by alias", "door.sys", Join(DoorSysLines(), kMixed), alias, "Annie",
+       "38400", 124, "COM2:38400,N,8,1,CS,DS,CD", "COLOR"},
+      {"DOOR.SYS, the older 31 lines, alias asked", "DOOR.SYS",
+       Join(FirstLines(DoorSysLines(), 31), kLf), alias, "Ann One", "38400", 124,
+       "COM2:38400,N,8,1,CS,DS,CD", "COLOR"},
+      {"DOOR32.SYS socket", "DOOR32.SYS", Join(Door32SysLines("2", "7"), kCrLf), none, "Bob Two",
+       "115200", 58, "socket:7", "COLOR"},
+      {"DOOR32.SYS socket, by alias, LF", "Door32.Sys", Join(Door32SysLines("2", "7"), kLf), alias,
+       "Bobby", "115200", 58, "socket:7", "COLOR"},
+      {"DOOR32.SYS serial", "DOOR32.SYS", Join(Door32SysLines("1", "0"), kMixed), none, "Bob Two",
+       "115200", 58, "COM1:115200,N,8,1,CS,DS,CD", "COLOR"},
+      {"DOOR32.SYS missing lines", "DOOR32.SYS", Join(FirstLines(Door32SysLines("2", "4"), 6), kLf),
+       none, "Bob Two", "115200", -2, "socket:4", "MONO"},
+      {"DOOR32.SYS -1 under --socket", "DOOR32.SYS", Join(Door32SysLines("2", "-1"), kCrLf), socket,
+       "Bob Two", "115200", 58, ":115200,N,8,1,CS,DS,CD", "COLOR"},
+      {"DOOR32.SYS handle under --connect", "DOOR32.SYS", Join(Door32SysLines("2", "7"), kCrLf),
+       connect, "Bob Two", "115200", 58, ":115200,N,8,1,CS,DS,CD", "COLOR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -243,7 +130,7 @@ TEST(DropFiles, EachFormatAsBoardsWriteItReachesTheTitleAndTheStatusRow) {
     board->keyboard.PressAt(1s, kF10);
     EXPECT_EQ(board->Run(), 0);
     EXPECT_EQ(board->door().exitReason, ExitReason::kForcedOff);
-    EXPECT_EQ(board->caller.OpenedWith(), c.opened);
+    EXPECT_THAT(board->caller.OpenedWith(), ElementsAre(c.opened));
     EXPECT_THAT(board->caller.Received(), HasSubstr("V e r s i o n   1 . 0"));
     const std::string status = board->screen.RowText(24);
     EXPECT_EQ(status.substr(1, c.name.size() + 1), c.name + " ");
