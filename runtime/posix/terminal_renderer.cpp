@@ -1,7 +1,11 @@
 // Diff-based rendering of the console model with ANSI cursor, colour and UTF-8 glyph output.
 #include "runtime/posix/terminal_renderer.h"
 
+#include <sys/ioctl.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <string_view>
 
 #include "runtime/cp437.h"
@@ -14,6 +18,10 @@ constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveAlternateScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
+constexpr int kStatusRows = 2;
+// Below this the status rows and one row of text do not fit.
+constexpr int kFewestRows = kStatusRows + 1;
 // A terminal that takes nothing for this long is given up on for this flush, not waited for.
 constexpr int kWriteStallMillis = 2000;
 
@@ -43,6 +51,19 @@ void AppendColour(std::string& out, std::uint8_t attribute) {
 
 bool IsTerminal(int fd) { return fd >= 0 && isatty(fd) == 1; }
 
+volatile std::sig_atomic_t resized = 0;
+
+void OnResize(int) { resized = 1; }
+
+void InstallResizeSignal() {
+  struct sigaction action {};
+  action.sa_handler = OnResize;
+  sigemptyset(&action.sa_mask);
+  // Reads and writes carry on; poll() returns all the same, so that the wait flushes anew.
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
@@ -58,12 +79,36 @@ void TerminalRenderer::Start() {
     Finish();
     return;
   }
+  InstallResizeSignal();
+  resized = 0;
+  ReadTerminalSize();
+  clearFirst_ = false;  // entering the alternate screen has just cleared it
   Forget();
   Flush();
 }
 
+void TerminalRenderer::ReadTerminalSize() {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  SetTerminalSize(size.ws_row, size.ws_col);
+}
+
+void TerminalRenderer::SetTerminalSize(int rows, int columns) {
+  terminalRows_ = rows;
+  terminalColumns_ = columns;
+  // What the terminal kept, cut or reflowed of the old screen is not known: start afresh,
+  // also when a shrink and a grow have come back to the same size.
+  Forget();
+  clearFirst_ = true;
+  noticeShown_ = false;
+}
+
 void TerminalRenderer::Flush() {
   if (!active_) return;
+  if (resized != 0) {
+    resized = 0;
+    ReadTerminalSize();
+  }
   if (shownValid_ && screen_.Version() == renderedVersion_) return;
   renderedVersion_ = screen_.Version();
   const std::string bytes = RenderChanges();
@@ -84,39 +129,43 @@ void TerminalRenderer::Finish() {
 
 std::string TerminalRenderer::RenderChanges() {
   std::string out;
-  // Where the terminal's cursor stands while cells are sent (0: not known).
-  int row = 0;
-  int column = 0;
-  bool cellsSent = false;
+  if (clearFirst_) {
+    out += kResetAndClear;
+    shownAttribute_.reset();
+    clearFirst_ = false;
+  }
+  if (terminalColumns_ < Screen::kColumns || terminalRows_ < kFewestRows) {
+    AppendNotice(out);
+    return out;
+  }
+  FollowCursor();
   for (int r = 1; r <= Screen::kRows; ++r) {
+    const int shownRow = TerminalRow(r);
+    if (shownRow == 0) continue;
     for (int c = 1; c <= Screen::kColumns; ++c) {
       const Cell& cell = screen_.At(r, c);
       Cell& shown = shown_[(r - 1) * Screen::kColumns + (c - 1)];
       if (shownValid_ && shown == cell) continue;
-      if (!cellsSent && shownCursorVisible_.value_or(true)) {
-        out += kHideCursor;  // no cursor dancing over the screen while it is drawn
+      // A character typed at the cursor, or erased just left of it, is drawn where the
+      // cursor already stands; only a jump elsewhere would show the cursor dancing.
+      if (!NextToCursor(shownRow, c) && shownCursorVisible_.value_or(true)) {
+        out += kHideCursor;
         shownCursorVisible_ = false;
       }
-      cellsSent = true;
-      if (r != row || c != column) AppendPosition(out, r, c);
+      MoveTerminalCursor(out, shownRow, c);
       if (shownAttribute_ != cell.attribute) {
         AppendColour(out, cell.attribute);
         shownAttribute_ = cell.attribute;
       }
       out += Cp437ToUtf8(static_cast<unsigned char>(cell.character));
       shown = cell;
-      row = r;
-      column = c + 1;  // after column 80 the terminal's wrap is its own; position anew
+      // After column 80 the terminal's wrap is its own: the place is not known.
+      cursorColumn_ = c < Screen::kColumns ? c + 1 : 0;
     }
   }
   shownValid_ = true;
 
-  if (cellsSent || screen_.CursorRow() != shownCursorRow_ ||
-      screen_.CursorColumn() != shownCursorColumn_) {
-    AppendPosition(out, screen_.CursorRow(), screen_.CursorColumn());
-    shownCursorRow_ = screen_.CursorRow();
-    shownCursorColumn_ = screen_.CursorColumn();
-  }
+  MoveTerminalCursor(out, TerminalRow(screen_.CursorRow()), screen_.CursorColumn());
   if (shownCursorVisible_ != screen_.CursorVisible()) {
     out += screen_.CursorVisible() ? kShowCursor : kHideCursor;
     shownCursorVisible_ = screen_.CursorVisible();
@@ -124,12 +173,69 @@ std::string TerminalRenderer::RenderChanges() {
   return out;
 }
 
+int TerminalRenderer::TextRowsShown() const {
+  return std::min(terminalRows_, Screen::kRows) - kStatusRows;
+}
+
+int TerminalRenderer::TerminalRow(int row) const {
+  const int textRows = Screen::kRows - kStatusRows;
+  if (row > textRows) return row - Screen::kRows + std::min(terminalRows_, Screen::kRows);
+  if (row < firstTextRow_ || row >= firstTextRow_ + TextRowsShown()) return 0;
+  return row - firstTextRow_ + 1;
+}
+
+void TerminalRenderer::FollowCursor() {
+  const int textRows = Screen::kRows - kStatusRows;
+  const int row = screen_.CursorRow();
+  if (row > textRows) return;  // drawing the status rows: the text stays where it is
+  int first = firstTextRow_;
+  if (row < first) first = row;
+  if (row >= first + TextRowsShown()) first = row - TextRowsShown() + 1;
+  first = std::clamp(first, 1, textRows - TextRowsShown() + 1);
+  if (first == firstTextRow_) return;
+  firstTextRow_ = first;
+  Forget();  // every text row moved on the terminal
+}
+
+void TerminalRenderer::AppendNotice(std::string& out) {
+  if (noticeShown_) return;
+  noticeShown_ = true;
+  std::string notice = "The sysop's screen needs " + std::to_string(Screen::kColumns) +
+                       " columns and " + std::to_string(kFewestRows) + " rows; this terminal has " +
+                       std::to_string(terminalColumns_) + "x" + std::to_string(terminalRows_) +
+                       ". Make it larger to see the door.";
+  if (static_cast<int>(notice.size()) > terminalColumns_ * terminalRows_) {
+    notice.resize(static_cast<std::size_t>(terminalColumns_ * terminalRows_));
+  }
+  out += kHideCursor;
+  out += "\x1b[1;1H";
+  out += notice;
+  shownCursorVisible_ = false;
+  cursorColumn_ = 0;
+}
+
+bool TerminalRenderer::NextToCursor(int row, int column) const {
+  return cursorColumn_ != 0 && row == cursorRow_ &&
+         (column == cursorColumn_ || column == cursorColumn_ - 1);
+}
+
+void TerminalRenderer::MoveTerminalCursor(std::string& out, int row, int column) {
+  if (cursorColumn_ != 0 && row == cursorRow_ && column == cursorColumn_) return;
+  if (cursorColumn_ != 0 && row == cursorRow_ && column == cursorColumn_ - 1) {
+    out += '\b';
+  } else {
+    AppendPosition(out, row, column);
+  }
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
 void TerminalRenderer::Forget() {
   shownValid_ = false;
   shownAttribute_.reset();
   shownCursorVisible_.reset();
-  shownCursorRow_ = 0;
-  shownCursorColumn_ = 0;
+  cursorRow_ = 0;
+  cursorColumn_ = 0;
 }
 
 }  // namespace quarrigan

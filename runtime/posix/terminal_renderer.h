@@ -34,8 +34,25 @@ class TerminalRenderer {
   // the first time), remembered as rendered. Needs no terminal, so that tests can call it.
   std::string RenderChanges();
 
+  // The terminal's size, read at Start() and again after every SIGWINCH; a change redraws
+  // everything. With fewer than 25 rows the status rows go on the terminal's last two rows
+  // and the text area shows the rows around the cursor; narrower than 80 columns, a notice
+  // says so instead of a garbled screen.
+  void SetTerminalSize(int rows, int columns);
+
  private:
   void Forget();
+  void ReadTerminalSize();
+  int TextRowsShown() const;
+  // The terminal's row for a row of the model, or 0 when it is not shown.
+  int TerminalRow(int row) const;
+  // Keeps the cursor's row of the text area on a terminal too short to show all of it.
+  void FollowCursor();
+  void AppendNotice(std::string& out);
+  // Whether the cell is under the terminal's cursor or just left of it.
+  bool NextToCursor(int row, int column) const;
+  // Moves the terminal's cursor there by the shortest known way.
+  void MoveTerminalCursor(std::string& out, int row, int column);
 
   const Screen& screen_;
   int fd_;
@@ -46,9 +63,15 @@ class TerminalRenderer {
   bool shownValid_ = false;
   std::optional<std::uint8_t> shownAttribute_;
   std::optional<bool> shownCursorVisible_;
-  int shownCursorRow_ = 0;
-  int shownCursorColumn_ = 0;
+  // Where the terminal's cursor stands; column 0 when that is not known.
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
   std::uint64_t renderedVersion_ = 0;
+  int terminalRows_ = Screen::kRows;
+  int terminalColumns_ = Screen::kColumns;
+  int firstTextRow_ = 1;  // the first row of the text area shown on a short terminal
+  bool clearFirst_ = false;
+  bool noticeShown_ = false;
 };
 
 }  // namespace quarrigan
