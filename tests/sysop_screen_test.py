@@ -65,7 +65,8 @@ def main():
     program, data = os.path.abspath(sys.argv[1]), sys.argv[2]
     folder = tempfile.mkdtemp(prefix="quarrigan-sysop-")
     for name in os.listdir(data):
-        shutil.copy(os.path.join(data, name), folder)
+        if os.path.isfile(os.path.join(data, name)):
+            shutil.copy(os.path.join(data, name), folder)
 
     pid, master = pty.fork()
     if pid == 0:
