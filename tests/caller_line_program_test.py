@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+"""The real program on the caller's connections as boards hand them over: a TCP connection the
+door makes to the board's listener, standard I/O on a pseudo-terminal (a whole game, and a
+hang-up of the master side), and the board's hang-up and terminate signals in local mode.
+
+Usage: caller_line_program_test.py PROGRAM DATA_FOLDER CASE
+"""
+import os
+import re
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+# Every wait on the program is bounded, so that a fault fails the test instead of hanging it.
+STEP_SECONDS = 20
+ANSI = re.compile(rb"\x1b\[[0-9;]*[A-Za-z]")
+
+CALLER_INFO = {1: "JOHN DOE", 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR",
+               7: "SECRET", 10: "14:29", 29: "COM1"}
+
+
+class Failure(Exception):
+    pass
+
+
+def door_folder(data, extra_lines=None):
+    folder = tempfile.mkdtemp(prefix="quarrigan-line-")
+    for name in os.listdir(data):
+        if os.path.isfile(os.path.join(data, name)):
+            shutil.copy(os.path.join(data, name), folder)
+    info = dict(CALLER_INFO)
+    info.update(extra_lines or {})
+    lines = [info.get(number, "") for number in range(1, 36)]
+    with open(os.path.join(folder, "CALLINFO.BBS"), "w", newline="") as file:
+        file.write("".join(line + "\r\n" for line in lines))
+    return folder
+
+
+def log_lines(folder):
+    try:
+        with open(os.path.join(folder, "Quarr.Log"), "rb") as file:
+            return [line for line in file.read().decode("cp437").split("\r\n") if line]
+    except FileNotFoundError:
+        return []
+
+
+class Caller:
+    """The caller's end of a connection: what it was sent, without colours, and its keys."""
+
+    def __init__(self, read, write):
+        self.read, self.write = read, write
+        self.text = b""
+        self.seen = 0
+        self.ended = False
+
+    def pump(self, deadline):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return False
+        ready, _, _ = select.select([self.read], [], [], min(left, 0.5))
+        if not ready:
+            return True
+        try:
+            data = os.read(self.read, 4096)
+        except OSError:  # EIO: a pty whose other side has gone
+            data = b""
+        if not data:
+            self.ended = True
+            return False
+        self.text += ANSI.sub(b"", data)
+        return True
+
+    def wait_for(self, marker):
+        marker = marker.encode("cp437")
+        deadline = time.monotonic() + STEP_SECONDS
+        while marker not in self.text[self.seen:]:
+            if not self.pump(deadline):
+                raise Failure("never shown %r; last: %r" % (marker, self.text[-300:]))
+        self.seen = self.text.index(marker, self.seen) + len(marker)
+
+    def type(self, keys):
+        os.write(self.write, keys.encode("ascii"))
+
+    def wait_for_end(self):
+        deadline = time.monotonic() + STEP_SECONDS
+        while not self.ended:
+            if time.monotonic() > deadline:
+                raise Failure("the connection stayed open after the goodbye")
+            self.pump(deadline)
+
+
+def to_menu(caller):
+    for _ in range(4):  # title, new player, champion, statistics
+        caller.wait_for("to continue...")
+        caller.type("\r")
+    caller.wait_for("of your choice:")
+
+
+def whole_game(caller):
+    to_menu(caller)
+    caller.type("1\r")
+    caller.wait_for("to continue...")
+    caller.type("\r")
+    for _ in range(15):
+        caller.wait_for("Enter Wager:==>")
+        caller.type("0\r")
+        caller.wait_for("What is your choice?")
+        caller.type("o\r")
+        caller.wait_for("try again?")
+        caller.type("y\r")
+    caller.wait_for("see the score's")
+    caller.type("n\r")
+    caller.wait_for("See you tomorrow...")
+    caller.wait_for("Please Wait...")
+    caller.wait_for_end()
+
+
+def wait_exit(child, what):
+    try:
+        return child.wait(timeout=STEP_SECONDS)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()
+        raise Failure("the program did not end after " + what)
+
+
+def expect_log_end(folder, text):
+    lines = log_lines(folder)
+    if not lines or not lines[-1].endswith(' %s"' % text):
+        raise Failure("the activity log does not end with %r: %r" % (text, lines))
+
+
+def connect_case(program, data):
+    folder = door_folder(data)
+    board = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    board.bind(("127.0.0.1", 0))
+    board.listen(1)
+    board.settimeout(STEP_SECONDS)
+    port = board.getsockname()[1]
+    child = subprocess.Popen([program, "--connect=127.0.0.1:%d" % port, "1"], cwd=folder,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    try:
+        connection, _ = board.accept()
+        caller = Caller(connection.fileno(), connection.fileno())
+        whole_game(caller)
+        status = wait_exit(child, "the game")
+        if status != 0:
+            raise Failure("exit status %d" % status)
+        expect_log_end(folder, "Game Complete")
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        board.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def start_on_pty(program, folder):
+    """The door as the child of a pseudo-terminal, its controlling terminal, as a board starts
+    a standard I/O door."""
+    master, slave = os.openpty()
+    child = subprocess.Popen([program, "--stdio", "1"], cwd=folder, stdin=slave, stdout=slave,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+    return master, slave, child
+
+
+def pty_game_case(program, data):
+    folder = door_folder(data)
+    master, slave, child = start_on_pty(program, folder)
+    before = termios.tcgetattr(slave)
+    try:
+        caller = Caller(master, master)
+        whole_game_on_pty(caller)
+        status = wait_exit(child, "the game")
+        if status != 0:
+            raise Failure("exit status %d" % status)
+        expect_log_end(folder, "Game Complete")
+        if termios.tcgetattr(slave) != before:
+            raise Failure("the board's terminal settings were not given back")
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        os.close(master)
+        os.close(slave)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def whole_game_on_pty(caller):
+    # The program's end closes only its own copy of the slave: the goodbye is the end here.
+    caller.wait_for_end = lambda: None
+    whole_game(caller)
+
+
+def pty_hangup_case(program, data):
+    folder = door_folder(data)
+    master, slave, child = start_on_pty(program, folder)
+    os.close(slave)  # only the door holds the slave, as under a board
+    try:
+        caller = Caller(master, master)
+        to_menu(caller)
+        os.close(master)
+        master = -1
+        status = wait_exit(child, "the master's hang-up")
+        if status != 0:
+            raise Failure("exit status %d" % status)
+        expect_log_end(folder, "Carrier Dropped")
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        if master >= 0:
+            os.close(master)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def signal_case(program, data, arguments, signal_number):
+    """Local mode, nothing on the caller's line: the signal alone must end the visit, saved."""
+    folder = door_folder(data, {28: "LOCAL"})
+    child = subprocess.Popen([program] + arguments, cwd=folder, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + STEP_SECONDS
+        while not any(line.startswith('"IN: ') for line in log_lines(folder)):
+            if time.monotonic() > deadline or child.poll() is not None:
+                raise Failure("the visit never started: %r" % log_lines(folder))
+            time.sleep(0.05)
+        time.sleep(0.2)  # into the title's wait
+        sent = time.monotonic()
+        child.send_signal(signal_number)
+        status = wait_exit(child, "signal %d" % signal_number)
+        took = time.monotonic() - sent
+        if status != 0:
+            raise Failure("exit status %d" % status)
+        expect_log_end(folder, "Carrier Dropped")
+        print("ended %.3f s after signal %d" % (took, signal_number))
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    cases = {
+        "connect": lambda: connect_case(program, data),
+        "pty-game": lambda: pty_game_case(program, data),
+        "pty-hangup": lambda: pty_hangup_case(program, data),
+        "signals": lambda: [signal_case(program, data, arguments, number)
+                            for arguments in (["--stdio", "1"], ["LOCAL"], ["1"])
+                            for number in (signal.SIGHUP, signal.SIGTERM)],
+    }
+    try:
+        cases[case]()
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
