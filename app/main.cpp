@@ -8,12 +8,16 @@
 
 #include "door/door.h"
 #include "door/driver.h"
+#include "door/exit_door.h"
 #include "door/start_door.h"
 #include "runtime/command_line.h"
 #include "runtime/cp437.h"
 #include "runtime/error_numbers.h"
+#include "runtime/merged_keyboard.h"
 #include "runtime/platform.h"
 #include "runtime/posix/caller_line.h"
+#include "runtime/posix/console_socket.h"
+#include "runtime/posix/console_watcher.h"
 #include "runtime/posix/hangup_signal.h"
 #include "runtime/posix/poll_wait.h"
 #include "runtime/posix/posix_file_system.h"
@@ -41,6 +45,24 @@ void PrintConsoleText(const Screen& screen) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// The visit's line in the sysop's listing of the running visits.
+VisitSummary SummaryOf(const Door& door) {
+  VisitSummary summary;
+  summary.caller = door.userName;
+  summary.minutesLeft = std::to_string(door.minutesLeft);
+  summary.doing = door.doing.empty() ? "starting" : door.doing;
+  summary.since = door.doingSince;
+  return summary;
+}
+
+// How the visit ended, for a sysop who watched it.
+std::string EndingOf(const Door& door, int status) {
+  const std::string reason = ExitReasonText(door);
+  if (!reason.empty()) return reason;
+  if (door.trapEntered) return "a run-time error";
+  return status == 0 ? "" : "exit status " + std::to_string(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +77,9 @@ int main(int argc, char** argv) {
     std::fputs(LaunchUsage().c_str(), options.help ? stdout : stderr);
     return options.help ? 0 : 2;
   }
+  // The sysop's console programs: they never start a visit.
+  if (options.who) return RunWho(kConsoleFolder, stdout);
+  if (options.watch) return RunWatch(kConsoleFolder, options.watchNode);
   InstallHangupSignals();
 
   // With the caller on standard input and output, the door has no local console to draw.
@@ -67,15 +92,32 @@ int main(int argc, char** argv) {
   TerminalRenderer renderer(screen, STDOUT_FILENO);
   if (localConsole && !options.commandLine.empty()) renderer.Start();
   PosixFileSystem files(".");
+  // The console socket is made at the first wait, when start-up has read which node this is.
+  ConsoleSocket console(screen, kConsoleFolder);
+  bool consoleTried = !options.console;
+  const Door* visit = nullptr;
   PollWait wait(
       clock, [&keyboard] { return keyboard.Descriptor(); }, callerLine,
-      [&renderer] { renderer.Flush(); });
-  Platform platform{screen, keyboard, callerLine, clock, files, wait};
+      [&] {
+        renderer.Flush();
+        if (!consoleTried && visit) {
+          consoleTried = true;
+          console.Open(visit->callerInfo.node);
+        }
+        console.Flush();
+      });
+  wait.AddDescriptor([&console] { return console.Descriptor(); },
+                     [&console](short) { console.Ready(); });
+  MergedKeyboard keys(keyboard, console);
+  Platform platform{screen, keys, callerLine, clock, files, wait};
 
   Door door(platform);
   door.commandLine = options.commandLine;
   door.launch = options;
+  visit = &door;
+  console.SetSummary([&door] { return SummaryOf(door); });
   const int status = RunDoor(door);
+  console.Close(EndingOf(door, status));
 
   const bool drawn = renderer.Active();
   if (drawn) {

@@ -57,6 +57,7 @@ std::string ExitReasonText(const Door& d) {
 }
 
 void ExitDoor(Door& d) {
+  SetDoing(d, "leaving");
   // A hang-up or F10 that cut the error trap short leaves its line still to be logged.
   WriteErrorLog(d);
   const ExitReasonRule& rule = RuleOf(d.exitReason);

@@ -68,6 +68,7 @@ void ShowMenuChoice(Door& d, const char* digit, const std::string& label) {
 std::string DollarsOf(std::int64_t amount) { return FormatMoney(NumberText(amount)); }
 
 void EntryFlow(Door& d) {
+  SetDoing(d, "title");
   ShowTitleScreen(d);
   MonthlyRollover(d);
   IdentifyPlayer(d);
@@ -217,6 +218,7 @@ void ShowStatisticsScreen(Door& d) {
 
 void MainMenu(Door& d) {
   for (;;) {
+    SetDoing(d, "menu");
     ClearScreens(d);
     NewLine(d);
     PrintCyan(d, "     " + d.titleText + " Main Menu");
@@ -238,8 +240,10 @@ void MainMenu(Door& d) {
     if (choice == "1") {
       PlayGame(d);
     } else if (choice == "2") {
+      SetDoing(d, "scores");
       ShowScores(d);
     } else if (choice == "3") {
+      SetDoing(d, "instructions");
       ShowInstructions(d);
     } else if (choice == "4") {
       EndVisit(d, ExitReason::kQuitAtMenu);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "game/entry_flow.h"
 #include "game/random_generator.h"
@@ -242,6 +243,7 @@ void PlayGame(Door& d) {
 
   for (;;) {
     Turn turn;
+    SetDoing(d, "turn " + std::to_string(d.turn));
     ClearScreens(d);
     NewLine(d);
     turn.callerCoin = TossCoin(d);

@@ -110,6 +110,11 @@ void Screen::MoveCursor(std::optional<int> row, std::optional<int> column,
 
 int Screen::CursorColumn() const { return column_; }
 
+void Screen::PutCell(int row, int column, Cell cell) {
+  CellAt(row, column) = cell;
+  ++version_;
+}
+
 std::uint8_t Screen::AttributeAt(int row, int column) const { return At(row, column).attribute; }
 
 const Cell& Screen::At(int row, int column) const {

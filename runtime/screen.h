@@ -62,6 +62,9 @@ class Screen {
   int CursorColumn() const;
   bool CursorVisible() const { return cursorVisible_; }
 
+  // Sets one cell as given, for a mirror of a screen drawn elsewhere; the cursor stays.
+  void PutCell(int row, int column, Cell cell);
+
   std::uint8_t AttributeAt(int row, int column) const;
   const Cell& At(int row, int column) const;
   // The 80 characters of a row.

@@ -34,6 +34,9 @@ void EraseChatCharacter(Terminal& t) {
 }  // namespace
 
 void SysopChat(Terminal& t) {
+  const std::string doingBefore = t.doing;
+  const std::string sinceBefore = t.doingSince;
+  SetDoing(t, "chat");
   t.events.SuspendTimer();
   const std::string savedOutText = t.outText;
   t.echoPending = false;
@@ -88,6 +91,8 @@ void SysopChat(Terminal& t) {
   NewLines(t, 2);
   t.outText = savedOutText;
   NewLine(t);
+  t.doing = doingBefore;
+  t.doingSince = sinceBefore;
 }
 
 void ShowUserRecord(Terminal& t, const UserRecord& record) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "runtime/endings.h"
 #include "runtime/events.h"
@@ -61,7 +62,18 @@ struct Terminal {
   std::string userName;
   std::string bbsName;
   std::string lineSpeedText;
+
+  // What the visit is doing ("menu", "turn 3", "chat"...) and since when, for the sysop's
+  // listing of the running visits.
+  std::string doing;
+  std::string doingSince;
 };
+
+inline void SetDoing(Terminal& t, std::string what) {
+  if (t.doing == what) return;
+  t.doing = std::move(what);
+  t.doingSince = t.platform.clock.TimeText();
+}
 
 // Every ending of a visit: the reason is set and the exit path takes over from whatever ran.
 [[noreturn]] inline void EndVisit(Terminal& t, ExitReason reason) {

@@ -1,0 +1,11 @@
+// Reading two keyboards in turn.
+#include "runtime/merged_keyboard.h"
+
+namespace quarrigan {
+
+std::string MergedKeyboard::ReadKey() {
+  std::string key = first_.ReadKey();
+  return key.empty() ? second_.ReadKey() : key;
+}
+
+}  // namespace quarrigan

@@ -1,0 +1,365 @@
+// Listening, peer checks, screen copies and key passing for the console socket.
+#include "runtime/posix/console_socket.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/posix/descriptor_write.h"
+
+namespace quarrigan {
+
+struct ConsoleSocket::Peer {
+  int fd = -1;
+  FrameReader reader;
+  bool watching = false;
+  bool hasKeys = false;
+  bool closing = false;              // to be closed once what it was sent has gone
+  bool broken = false;               // to be closed now
+  std::unique_ptr<ScreenCopy> copy;  // only for watchers
+  std::uint64_t sentVersion = 0;
+  std::string outgoing;
+};
+
+namespace {
+
+// A frame stuck behind a watcher that reads nothing holds back that watcher's screen, not the
+// door; at the end it is given this long to go out.
+constexpr std::chrono::milliseconds kLastWords{500};
+constexpr int kBacklog = 8;
+constexpr std::size_t kMaxHeld = 4096;  // from a console program, which sends only keys
+
+void LogToStandardError(const std::string& text) {
+  const std::string line = "quarrigan: console: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::string ErrorText(int errnoValue) { return std::strerror(errnoValue); }
+
+bool PlainName(const std::string& node) {
+  if (node.empty() || node.size() > 16) return false;
+  return std::all_of(node.begin(), node.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  address = sockaddr_un{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// A socket whose door was killed refuses connections; a live one takes them.
+bool SomeoneListens(const sockaddr_un& address) {
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  const bool listening =
+      connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  close(probe);
+  return listening;
+}
+
+// The socket file is also removed when the program dies of a signal it can catch.
+char removalPath[sizeof(sockaddr_un::sun_path)] = {};
+constexpr int kRemovalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGQUIT};
+struct sigaction previousActions[std::size(kRemovalSignals)];
+bool removalInstalled = false;
+
+void RemoveOnSignal(int signalNumber) {
+  if (removalPath[0] != '\0') unlink(removalPath);
+  for (std::size_t i = 0; i < std::size(kRemovalSignals); ++i) {
+    if (kRemovalSignals[i] == signalNumber) sigaction(signalNumber, &previousActions[i], nullptr);
+  }
+  // Delivered to the earlier handler (or the default action) once this one returns.
+  raise(signalNumber);
+}
+
+void InstallRemoval(const std::string& path) {
+  std::memcpy(removalPath, path.c_str(), path.size() + 1);
+  if (removalInstalled) return;
+  removalInstalled = true;
+  struct sigaction action {};
+  action.sa_handler = RemoveOnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  for (std::size_t i = 0; i < std::size(kRemovalSignals); ++i) {
+    sigaction(kRemovalSignals[i], nullptr, &previousActions[i]);
+    if (previousActions[i].sa_handler == SIG_IGN) continue;
+    sigaction(kRemovalSignals[i], &action, nullptr);
+  }
+}
+
+}  // namespace
+
+std::string ConsoleSocketName(const std::string& node) {
+  if (PlainName(node)) return "node-" + node + ".sock";
+  return "pid-" + std::to_string(getpid()) + ".sock";
+}
+
+ConsoleSocket::ConsoleSocket(const Screen& screen, std::string folder, Log log)
+    : screen_(screen),
+      folder_(std::move(folder)),
+      log_(log ? std::move(log) : Log(LogToStandardError)) {}
+
+ConsoleSocket::~ConsoleSocket() { Close(); }
+
+bool ConsoleSocket::Open(const std::string& node) {
+  if (IsOpen()) return true;
+  if (mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
+    log_(folder_ + ": mkdir: " + ErrorText(errno));
+    return false;
+  }
+  struct stat folderStatus {};
+  if (lstat(folder_.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode) ||
+      folderStatus.st_uid != geteuid()) {
+    log_(folder_ + ": not a folder of this user; no console socket");
+    return false;
+  }
+  // Only this user may even reach the socket.
+  if ((folderStatus.st_mode & 0777) != 0700 && chmod(folder_.c_str(), 0700) != 0) {
+    log_(folder_ + ": chmod: " + ErrorText(errno));
+    return false;
+  }
+  node_ = PlainName(node) ? node : std::to_string(getpid());
+  path_ = folder_ + "/" + ConsoleSocketName(node);
+  if (!BindListener()) {
+    path_.clear();
+    return false;
+  }
+  InstallRemoval(path_);
+  return true;
+}
+
+bool ConsoleSocket::BindListener() {
+  sockaddr_un address;
+  if (!FillAddress(path_, address)) {
+    log_(path_ + ": path too long");
+    return false;
+  }
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    log_("socket: " + ErrorText(errno));
+    return false;
+  }
+  const auto bindOnce = [&] {
+    const mode_t previous = umask(0177);
+    const int result = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    const int bindErrno = errno;
+    umask(previous);
+    errno = bindErrno;
+    return result == 0;
+  };
+  bool bound = bindOnce();
+  if (!bound && errno == EADDRINUSE) {
+    if (SomeoneListens(address)) {
+      log_(path_ + ": another visit is running on this node; no console socket for this one");
+      close(fd);
+      return false;
+    }
+    unlink(path_.c_str());  // left by a visit that was killed
+    bound = bindOnce();
+  }
+  if (!bound || chmod(path_.c_str(), 0600) != 0 || listen(fd, kBacklog) != 0) {
+    log_(path_ + ": " + ErrorText(errno));
+    if (bound) unlink(path_.c_str());
+    close(fd);
+    return false;
+  }
+  listener_ = fd;
+  return true;
+}
+
+void ConsoleSocket::AddDescriptors(std::vector<pollfd>& entries) const {
+  if (listener_ < 0) return;
+  entries.push_back(pollfd{listener_, POLLIN, 0});
+  for (const auto& peer : peers_) {
+    const short events = static_cast<short>(POLLIN | (peer->outgoing.empty() ? 0 : POLLOUT));
+    entries.push_back(pollfd{peer->fd, events, 0});
+  }
+}
+
+void ConsoleSocket::Ready(std::span<const pollfd> entries) {
+  for (const pollfd& entry : entries) {
+    if (entry.revents == 0) continue;
+    if (entry.fd == listener_) {
+      Accept();
+      continue;
+    }
+    for (const auto& peer : peers_) {
+      if (peer->fd != entry.fd) continue;
+      if ((entry.revents & POLLOUT) != 0) WriteOut(*peer);
+      if ((entry.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadFrom(*peer);
+    }
+  }
+  DropClosed();
+  Flush();
+}
+
+void ConsoleSocket::Service() {
+  if (listener_ < 0) return;
+  Accept();
+  for (const auto& peer : peers_) ReadFrom(*peer);
+  DropClosed();
+}
+
+void ConsoleSocket::Accept() {
+  for (;;) {
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;  // EAGAIN: nobody else waiting
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        (credentials.uid != geteuid() && credentials.uid != 0)) {
+      log_("refused a connection from user id " + std::to_string(credentials.uid) + " (process " +
+           std::to_string(credentials.pid) + ")");
+      close(fd);
+      continue;
+    }
+    auto peer = std::make_unique<Peer>();
+    peer->fd = fd;
+    peers_.push_back(std::move(peer));
+  }
+}
+
+void ConsoleSocket::ReadFrom(Peer& peer) {
+  char buffer[512];
+  for (;;) {
+    const ssize_t got = read(peer.fd, buffer, sizeof(buffer));
+    if (got > 0) {
+      peer.reader.Add(std::string_view(buffer, static_cast<std::size_t>(got)));
+      while (auto frame = peer.reader.Next()) Handle(peer, *frame);
+      if (peer.reader.Held() > kMaxHeld) peer.broken = true;
+      if (peer.broken) return;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    peer.broken = true;  // the console program has gone
+    return;
+  }
+}
+
+void ConsoleSocket::Handle(Peer& peer, const Frame& frame) {
+  if (frame.kind == wire::kHello && frame.payload == std::string(1, wire::kModeAsk)) {
+    VisitSummary summary = summary_ ? summary_() : VisitSummary{};
+    summary.node = node_;
+    Send(peer, wire::kAbout, EncodeSummary(summary));
+    peer.closing = true;
+  } else if (frame.kind == wire::kHello && frame.payload == std::string(1, wire::kModeWatch) &&
+             !peer.watching) {
+    peer.watching = true;
+    peer.copy = std::make_unique<ScreenCopy>();
+    peer.hasKeys = std::none_of(peers_.begin(), peers_.end(),
+                                [](const auto& other) { return other->hasKeys; });
+    Send(peer, wire::kRole,
+         std::string(1, peer.hasKeys ? wire::kRoleKeys : wire::kRoleWatchOnly) + node_);
+  } else if (frame.kind == wire::kKey && peer.hasKeys && !frame.payload.empty()) {
+    keys_.push_back(frame.payload);
+  } else if (frame.kind != wire::kKey) {
+    peer.broken = true;  // not a console program
+  }
+}
+
+void ConsoleSocket::Send(Peer& peer, char kind, std::string_view payload) {
+  peer.outgoing += EncodeFrame(kind, payload);
+  WriteOut(peer);
+}
+
+void ConsoleSocket::SendScreen(Peer& peer) {
+  if (!peer.watching || peer.broken || !peer.outgoing.empty()) return;
+  if (peer.copy->valid && peer.sentVersion == screen_.Version()) return;
+  peer.sentVersion = screen_.Version();
+  const std::string changes = EncodeScreenChanges(screen_, *peer.copy);
+  if (!changes.empty()) Send(peer, wire::kScreen, changes);
+}
+
+void ConsoleSocket::WriteOut(Peer& peer) {
+  while (!peer.outgoing.empty() && !peer.broken) {
+    const ssize_t sent =
+        send(peer.fd, peer.outgoing.data(), peer.outgoing.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      peer.outgoing.erase(0, static_cast<std::size_t>(sent));
+    } else if (sent < 0 && errno == EINTR) {
+      continue;
+    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;  // the rest goes when poll() says it can
+    } else {
+      peer.broken = true;
+    }
+  }
+}
+
+void ConsoleSocket::Flush() {
+  for (const auto& peer : peers_) SendScreen(*peer);
+  DropClosed();
+}
+
+void ConsoleSocket::DropClosed() {
+  bool keysLeft = false;
+  for (auto it = peers_.begin(); it != peers_.end();) {
+    Peer& peer = **it;
+    if (peer.broken || (peer.closing && peer.outgoing.empty())) {
+      keysLeft = keysLeft || peer.hasKeys;
+      close(peer.fd);
+      it = peers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (keysLeft) GiveKeysToNext();
+}
+
+void ConsoleSocket::GiveKeysToNext() {
+  keys_.clear();
+  for (const auto& peer : peers_) {
+    if (!peer->watching) continue;
+    peer->hasKeys = true;
+    Send(*peer, wire::kRole, std::string(1, wire::kRoleKeys) + node_);
+    return;
+  }
+}
+
+void ConsoleSocket::Close(const std::string& endText) {
+  if (listener_ < 0) return;
+  for (const auto& peer : peers_) {
+    if (peer->watching && !peer->broken) {
+      std::string last = peer->outgoing;
+      const std::string changes = EncodeScreenChanges(screen_, *peer->copy);
+      if (!changes.empty()) last += EncodeFrame(wire::kScreen, changes);
+      last += EncodeFrame(wire::kEnded, endText);
+      WriteFully(peer->fd, last, true, kLastWords);
+    }
+    close(peer->fd);
+  }
+  peers_.clear();
+  keys_.clear();
+  close(listener_);
+  listener_ = -1;
+  unlink(path_.c_str());
+  removalPath[0] = '\0';
+}
+
+std::string ConsoleSocket::ReadKey() {
+  if (keys_.empty()) return "";
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+int ConsoleSocket::WatcherCount() const {
+  return static_cast<int>(
+      std::count_if(peers_.begin(), peers_.end(), [](const auto& peer) { return peer->watching; }));
+}
+
+}  // namespace quarrigan

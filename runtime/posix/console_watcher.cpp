@@ -1,0 +1,354 @@
+// Attaching to a visit's console socket from the sysop's terminal, and listing the visits.
+#include "runtime/posix/console_watcher.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "runtime/cp437.h"
+#include "runtime/posix/posix_keyboard.h"
+#include "runtime/posix/terminal_renderer.h"
+
+namespace quarrigan {
+
+namespace {
+
+constexpr int kAnswerMillis = 2000;  // a visit in a wait answers at once; a stuck one is named
+constexpr std::string_view kSocketEnding = ".sock";
+
+volatile sig_atomic_t resized = 0;
+
+void OnResize(int) { resized = 1; }
+
+// Without SA_RESTART, so that a resize wakes the poll.
+void CatchResize() {
+  struct sigaction action {};
+  action.sa_handler = OnResize;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+  bool Fits() const { return rows >= Screen::kRows && columns >= Screen::kColumns; }
+};
+
+TerminalSize SizeOf(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+void WriteText(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t sent = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd entry{fd, POLLOUT, 0};
+      if (poll(&entry, 1, kAnswerMillis) <= 0) return false;
+      continue;
+    }
+    if (sent <= 0) return false;
+    done += static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+std::string NodeWords(const std::string& label) {
+  return label.rfind("pid ", 0) == 0 ? "the visit of " + label : "node " + label;
+}
+
+// The one socket to watch, or empty with the reason in why.
+std::string ChooseSocket(const std::string& folder, const std::string& node, std::string& why) {
+  if (!node.empty()) {
+    for (const std::string& name : {"node-" + node + ".sock", "pid-" + node + ".sock"}) {
+      if (access((folder + "/" + name).c_str(), F_OK) == 0) return folder + "/" + name;
+    }
+    why = "no visit is running on node " + node + " in this door folder";
+    return "";
+  }
+  std::vector<std::string> live;
+  for (const std::string& name : ListConsoleSockets(folder)) {
+    WatcherSession probe;
+    if (probe.Connect(folder + "/" + name, wire::kModeAsk)) live.push_back(name);
+  }
+  if (live.size() == 1) return folder + "/" + live.front();
+  if (live.empty()) {
+    why = "no visit is running in this door folder";
+  } else {
+    why = "several visits are running (";
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      why += (i == 0 ? "" : ", ") + NodeWords(ConsoleSocketLabel(live[i]));
+    }
+    why += "); name one with --watch=NODE";
+  }
+  return "";
+}
+
+// What the watcher adds on the terminal's bottom row: below the visit's 25 rows when there is
+// room, else over its last row (only for a watcher without the keys, who has no use for the
+// key labels there).
+std::string NoteText(const WatcherSession& session) {
+  const std::string who = NodeWords(session.Node());
+  if (session.HasKeys()) return "Watching " + who + " with the keys.  Ctrl-] detaches.";
+  return "Watching " + who + ", watch only: another watcher has the keys.  Ctrl-] detaches.";
+}
+
+void Compose(const WatcherSession& session, int terminalRows, Screen& display) {
+  const Screen& mirror = session.Mirror();
+  const bool overlay = terminalRows == Screen::kRows && !session.HasKeys();
+  const std::string note = NoteText(session);
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      Cell cell = mirror.At(row, column);
+      if (overlay && row == Screen::kRows) {
+        const std::size_t at = static_cast<std::size_t>(column - 1);
+        cell = Cell{at < note.size() ? note[at] : ' ', MakeAttribute(0, 7)};
+      }
+      if (!(display.At(row, column) == cell)) display.PutCell(row, column, cell);
+    }
+  }
+  display.MoveCursor(mirror.CursorRow(), mirror.CursorColumn(), mirror.CursorVisible());
+}
+
+void DrawNoteBelow(const WatcherSession& session, int terminalRows) {
+  if (terminalRows <= Screen::kRows) return;
+  // Saved and restored around it, so that the renderer's idea of the cursor stays true.
+  WriteText(STDOUT_FILENO,
+            "\x1b"
+            "7\x1b[" +
+                std::to_string(terminalRows) + ";1H\x1b[0;30;47m\x1b[2K" + NoteText(session) +
+                "\x1b[0m\x1b"
+                "8");
+}
+
+}  // namespace
+
+std::vector<std::string> ListConsoleSockets(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* directory = opendir(folder.c_str());
+  if (!directory) return names;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string name = entry->d_name;
+    const bool named = name.rfind("node-", 0) == 0 || name.rfind("pid-", 0) == 0;
+    if (named && name.size() > kSocketEnding.size() && name.ends_with(kSocketEnding)) {
+      names.push_back(name);
+    }
+  }
+  closedir(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ConsoleSocketLabel(const std::string& fileName) {
+  std::string label = fileName.substr(0, fileName.size() - kSocketEnding.size());
+  if (label.rfind("node-", 0) == 0) return label.substr(5);
+  if (label.rfind("pid-", 0) == 0) return "pid " + label.substr(4);
+  return label;
+}
+
+WatcherSession::~WatcherSession() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool WatcherSession::Connect(const std::string& path, char mode) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return false;
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+      fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK) != 0 ||
+      !SendAll(fd_, EncodeFrame(wire::kHello, std::string(1, mode)))) {
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+bool WatcherSession::Receive() {
+  if (fd_ < 0) return false;
+  char buffer[16384];
+  bool open = true;
+  for (;;) {
+    const ssize_t got = read(fd_, buffer, sizeof(buffer));
+    if (got > 0) {
+      reader_.Add(std::string_view(buffer, static_cast<std::size_t>(got)));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    open = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    break;
+  }
+  while (std::optional<Frame> frame = reader_.Next()) {
+    switch (frame->kind) {
+      case wire::kScreen:
+        if (!ApplyScreenChanges(frame->payload, mirror_)) open = false;
+        break;
+      case wire::kRole:
+        if (frame->payload.empty()) break;
+        roleKnown_ = true;
+        hasKeys_ = frame->payload[0] == wire::kRoleKeys;
+        node_ = frame->payload.substr(1);
+        break;
+      case wire::kEnded:
+        ended_ = true;
+        endText_ = frame->payload;
+        break;
+      case wire::kAbout:
+        summary_ = DecodeSummary(frame->payload);
+        break;
+      default:
+        break;
+    }
+  }
+  return open;
+}
+
+void WatcherSession::SendKey(const std::string& key) {
+  if (fd_ >= 0 && hasKeys_) SendAll(fd_, EncodeFrame(wire::kKey, key));
+}
+
+int RunWho(const std::string& folder, std::FILE* out) {
+  std::string text;
+  for (const std::string& name : ListConsoleSockets(folder)) {
+    WatcherSession session;
+    if (!session.Connect(folder + "/" + name, wire::kModeAsk)) continue;  // ended or killed
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMillis);
+    while (!session.Summary()) {
+      if (!session.Receive()) break;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          giveUp - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd entry{session.Descriptor(), POLLIN, 0};
+      poll(&entry, 1, static_cast<int>(left.count()));
+    }
+    char line[200];
+    if (const auto& summary = session.Summary()) {
+      const std::string caller = Cp437TextToUtf8(summary->caller);
+      std::snprintf(line, sizeof(line), "%-6s %-25s %4s  %-14s %s\n",
+                    ConsoleSocketLabel(name).c_str(), caller.c_str(), summary->minutesLeft.c_str(),
+                    summary->doing.c_str(), summary->since.c_str());
+    } else {
+      std::snprintf(line, sizeof(line), "%-6s (not answering)\n", ConsoleSocketLabel(name).c_str());
+    }
+    text += line;
+  }
+  if (text.empty()) {
+    std::fputs("No visit is running in this door folder.\n", out);
+    return 0;
+  }
+  char header[200];
+  std::snprintf(header, sizeof(header), "%-6s %-25s %4s  %-14s %s\n", "NODE", "CALLER", "LEFT",
+                "DOING", "SINCE");
+  std::fputs((header + text).c_str(), out);
+  return 0;
+}
+
+int RunWatch(const std::string& folder, const std::string& node) {
+  std::string why;
+  const std::string path = ChooseSocket(folder, node, why);
+  if (path.empty()) {
+    std::fprintf(stderr, "quarrigan: %s.\n", why.c_str());
+    return 1;
+  }
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
+    std::fputs("quarrigan: --watch needs a terminal on standard input and output.\n", stderr);
+    return 2;
+  }
+  WatcherSession session;
+  if (!session.Connect(path, wire::kModeWatch)) {
+    std::fprintf(stderr, "quarrigan: %s: the visit has ended.\n", path.c_str());
+    return 1;
+  }
+  CatchResize();
+  auto keyboard = std::make_unique<PosixKeyboard>(STDIN_FILENO, KeyboardMode::kWhenTty);
+  Screen display;
+  TerminalRenderer renderer(display, STDOUT_FILENO);
+  TerminalSize size;
+  const auto startOrTell = [&] {
+    renderer.Finish();
+    size = SizeOf(STDOUT_FILENO);
+    if (size.Fits()) {
+      renderer.Start();
+      DrawNoteBelow(session, size.rows);
+    } else {
+      WriteText(STDOUT_FILENO, "\x1b[2J\x1b[HThis terminal is " + std::to_string(size.columns) +
+                                   "x" + std::to_string(size.rows) +
+                                   "; the visit's screen needs 80x25. Make it larger, or press "
+                                   "Ctrl-] to leave.\r\n");
+    }
+  };
+  startOrTell();
+
+  bool open = true;
+  bool detached = false;
+  bool hadKeys = session.HasKeys();
+  bool roleKnown = session.RoleKnown();
+  while (open && !detached && !session.Ended()) {
+    pollfd entries[2] = {{session.Descriptor(), POLLIN, 0}, {keyboard->Descriptor(), POLLIN, 0}};
+    const int ready = poll(entries, keyboard->Descriptor() >= 0 ? 2 : 1, -1);
+    if (resized) {
+      resized = 0;
+      startOrTell();
+    }
+    if (ready <= 0) continue;
+    if (entries[0].revents != 0) open = session.Receive();
+    if (session.RoleKnown() != roleKnown || session.HasKeys() != hadKeys) {
+      roleKnown = session.RoleKnown();
+      hadKeys = session.HasKeys();
+      if (size.Fits()) DrawNoteBelow(session, size.rows);
+    }
+    for (std::string key = keyboard->ReadKey(); !key.empty(); key = keyboard->ReadKey()) {
+      if (key == std::string(1, kDetachKey)) {
+        detached = true;
+        break;
+      }
+      session.SendKey(key);
+    }
+    Compose(session, size.rows, display);
+    if (size.Fits()) renderer.Flush();
+  }
+
+  renderer.Finish();
+  keyboard.reset();  // the terminal's own settings back before the last words
+  const std::string who = NodeWords(session.Node().empty() ? node : session.Node());
+  if (detached) {
+    std::printf("Detached from %s; the visit goes on.\n", who.c_str());
+    return 0;
+  }
+  if (session.Ended()) {
+    const std::string how = session.EndText().empty() ? "" : ": " + session.EndText();
+    std::printf("The visit on %s has ended%s.\n", who.c_str(), how.c_str());
+    return 0;
+  }
+  std::printf("The visit on %s went away without a word.\n", who.c_str());
+  return 1;
+}
+
+}  // namespace quarrigan

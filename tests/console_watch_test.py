@@ -1,0 +1,227 @@
+#!/usr/bin/python3
+"""The real door with a caller on a socket pair and the sysop watching through `--watch` in a
+pseudo-terminal: both screens, the chat typed from the watcher, `--who`, and the end."""
+
+import fcntl
+import os
+import pty
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+import pyte
+
+DOOR = os.environ.get("QUARRIGAN", "build/quarrigan")
+SOURCE = os.environ.get("QUARRIGAN_SOURCE", ".")
+# Generous: the machines are shared. Nothing is asserted about how long anything takes.
+PATIENCE = 20.0
+
+F7 = b"\x1b[18~"
+F10 = b"\x1b[21~"
+
+
+def callinfo(name):
+    lines = [""] * 35
+    for number, value in {1: name, 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR",
+                          7: "SECRET", 10: "14:29", 29: "COM1"}.items():
+        lines[number - 1] = value
+    return "".join(line + "\r\n" for line in lines)
+
+
+class Terminal:
+    """A pyte screen fed from a descriptor."""
+
+    def __init__(self, fd, encoding, rows=25, home_on_clear=False):
+        self.fd = fd
+        self.encoding = encoding
+        self.screen = pyte.Screen(80, rows)
+        self.stream = pyte.Stream(self.screen)
+        self.raw = b""
+        # An ANSI-BBS terminal homes the cursor when it clears the screen; pyte does not.
+        self.home_on_clear = home_on_clear
+
+    def pump(self, timeout=0.05):
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            return False
+        self.raw += data
+        if self.home_on_clear:
+            data = data.replace(b"\x1b[2J", b"\x1b[2J\x1b[H")
+        self.stream.feed(data.decode(self.encoding, errors="replace"))
+        return True
+
+    def text(self):
+        return "\n".join(line.rstrip() for line in self.screen.display)
+
+    def rows(self, first, last):
+        return [self.screen.display[row - 1].rstrip() for row in range(first, last + 1)]
+
+
+def wait_for(terminals, condition, what):
+    deadline = time.monotonic() + PATIENCE
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        for terminal in terminals:
+            terminal.pump(0.02)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class WatchTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="quarrigan-watch-")
+        for name in ("Quarr.Cfg", "Quarr.dat", "Quarr.txt"):
+            shutil.copy(os.path.join(SOURCE, "data", name), self.folder)
+        with open(os.path.join(self.folder, "CALLINFO.BBS"), "w", newline="") as out:
+            out.write(callinfo("JOHN DOE"))
+        self.processes = []
+
+    def tearDown(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            if process.stderr:
+                process.stderr.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start_door(self):
+        ours, theirs = socket.socketpair()
+        door = subprocess.Popen([os.path.abspath(DOOR), "--socket=%d" % theirs.fileno(), "1"],
+                                cwd=self.folder, pass_fds=[theirs.fileno()],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        theirs.close()
+        self.processes.append(door)
+        self.addCleanup(ours.close)
+        return door, ours
+
+    def start_watcher(self, rows=25, *arguments):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
+        watcher = subprocess.Popen([os.path.abspath(DOOR), "--watch", *arguments],
+                                   cwd=self.folder, stdin=slave, stdout=slave, stderr=slave,
+                                   start_new_session=True)
+        os.close(slave)
+        self.processes.append(watcher)
+        self.addCleanup(os.close, master)
+        return watcher, master, Terminal(master, "utf-8", rows)
+
+    def run_folder(self):
+        return os.path.join(self.folder, "run")
+
+    def socket_files(self):
+        if not os.path.isdir(self.run_folder()):
+            return []
+        return [name for name in os.listdir(self.run_folder()) if name.endswith(".sock")]
+
+    def who(self):
+        return subprocess.run([os.path.abspath(DOOR), "--who"], cwd=self.folder,
+                              capture_output=True, text=True, timeout=PATIENCE).stdout
+
+    def test_watcher_sees_the_callers_screen_and_chats_then_forces_the_caller_off(self):
+        door, line = self.start_door()
+        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        # Title, new player, champion and statistics screens, each left with Enter.
+        for _ in range(4):
+            before = caller.text()
+            line.sendall(b"\r")
+            wait_for([caller], lambda: caller.text() != before and "Press" in caller.text()
+                     or "of your choice" in caller.text(), "the next screen")
+        wait_for([caller], lambda: "of your choice" in caller.text(), "the menu prompt")
+
+        listing = self.who()
+        self.assertRegex(listing, r"JOHN DOE +43 +menu +\d\d:\d\d:\d\d")
+
+        watcher, keys, sysop = self.start_watcher()
+        wait_for([sysop], lambda: "of your choice" in sysop.text(), "the menu on the watcher")
+        wait_for([sysop], lambda: "[F10]=Return to WILDCAT!" in sysop.text(), "the status rows")
+        self.assertEqual(sysop.rows(1, 23), caller.rows(1, 23))
+
+        os.write(keys, F7)
+        wait_for([caller, sysop], lambda: "Sysop CHAT active..." in caller.text(), "the chat")
+        wait_for([sysop], lambda: "Sysop, press ESC to exit." in sysop.text(), "the chat locally")
+        self.assertIn("chat", self.who())
+        os.write(keys, b"hello there\r")
+        wait_for([caller, sysop], lambda: "hello there" in caller.text(), "the sysop's words")
+        wait_for([sysop], lambda: "hello there" in sysop.text(), "the words on the watcher")
+
+        os.write(keys, F10)
+        wait_for([caller, sysop], lambda: watcher.poll() is not None, "the watcher to end")
+        while sysop.pump(0.1):
+            pass
+        self.assertEqual(watcher.returncode, 0)
+        self.assertIn(b"has ended: Forced Off By Sysop.", sysop.raw)
+        # The terminal was left in its own screen with the cursor shown.
+        self.assertIn(b"\x1b[?1049l", sysop.raw)
+        self.assertEqual(door.wait(timeout=PATIENCE), 0)
+        with open(os.path.join(self.folder, "Quarr.Log"), newline="") as log:
+            self.assertIn("Forced Off By Sysop", log.read().splitlines()[-1])
+        self.assertEqual(self.socket_files(), [])
+
+    def test_second_watcher_watches_only_and_detaching_leaves_the_visit(self):
+        door, line = self.start_door()
+        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        first, first_keys, first_screen = self.start_watcher(26)
+        wait_for([first_screen], lambda: "with the keys" in first_screen.text(), "the first note")
+        second, second_keys, second_screen = self.start_watcher(25)
+        wait_for([second_screen], lambda: "watch only" in second_screen.rows(25, 25)[0],
+                 "the second watcher's note on its bottom row")
+        # Its keys go nowhere: the caller's screen does not move.
+        before = caller.text()
+        os.write(second_keys, F7)
+        os.write(second_keys, b"\x1d")
+        wait_for([second_screen], lambda: second.poll() is not None, "the second to detach")
+        while second_screen.pump(0.1):
+            pass
+        self.assertIn(b"Detached from", second_screen.raw)
+        caller.pump(0.3)
+        self.assertNotIn("CHAT", caller.text())
+        self.assertEqual(before, caller.text())
+
+        os.write(first_keys, b"\x1d")
+        wait_for([first_screen], lambda: first.poll() is not None, "the first to detach")
+        self.assertIsNone(door.poll())
+        before = caller.text()
+        line.sendall(b"\r")
+        wait_for([caller], lambda: caller.text() != before, "the visit to go on")
+        line.close()
+        self.assertEqual(door.wait(timeout=PATIENCE), 0)
+        self.assertEqual(self.socket_files(), [])
+
+    def test_small_terminal_is_told_and_no_visit_is_named(self):
+        watcher = subprocess.run([os.path.abspath(DOOR), "--watch"], cwd=self.folder,
+                                 capture_output=True, text=True, timeout=PATIENCE)
+        self.assertEqual(watcher.returncode, 1)
+        self.assertIn("no visit is running", watcher.stderr)
+        self.assertIn("No visit is running", self.who())
+
+        door, line = self.start_door()
+        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        small, keys, screen = self.start_watcher(24)
+        wait_for([screen], lambda: "needs 80x25" in screen.text(), "the size message")
+        os.write(keys, b"\x1d")
+        wait_for([screen], lambda: small.poll() is not None, "the watcher to leave")
+        line.close()
+        self.assertEqual(door.wait(timeout=PATIENCE), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
