@@ -88,6 +88,11 @@ int FakeBoard::Run() {
   return RunDoor(*door_);
 }
 
+void FakeBoard::UseKeyboard(Keyboard& doorKeyboard) {
+  platform_ =
+      std::make_unique<Platform>(Platform{screen, doorKeyboard, caller, clock, *files_, *wait_});
+}
+
 std::string FakeBoard::Path(const std::string& name) const { return folder_ + "/" + name; }
 
 void FakeBoard::WriteFile(const std::string& name, const std::string& contents) const {

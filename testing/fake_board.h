@@ -42,6 +42,8 @@ class FakeBoard {
   FakeWait& wait() { return *wait_; }
   // For tests that run single start-up steps on a door of their own.
   Platform& platform() { return *platform_; }
+  // The door reads this keyboard in place of the scripted one (which it may wrap).
+  void UseKeyboard(Keyboard& doorKeyboard);
 
   // Files in the board's folder; a name may have folders in front, which are made.
   std::string Path(const std::string& name) const;

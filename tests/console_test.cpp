@@ -1,0 +1,84 @@
+// A sysop watching a whole visit through the console socket and pressing the sysop keys there.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "runtime/keys.h"
+#include "runtime/merged_keyboard.h"
+#include "runtime/posix/console_socket.h"
+#include "runtime/posix/console_watcher.h"
+#include "testing/fake_board.h"
+
+namespace quarrigan {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string TextOf(const Screen& screen) {
+  std::string text;
+  for (int row = 1; row <= Screen::kRows; ++row) text += screen.TrimmedRowText(row) + "\n";
+  return text;
+}
+
+TEST(Console, WatcherAtTheMenuShowsTheRecordWithF2AndSendsTheCallerBackWithF10) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  std::string log;
+  ConsoleSocket console(board->screen, board->Path("run"),
+                        [&log](const std::string& line) { log += line; });
+  ASSERT_TRUE(console.Open("2"));
+  MergedKeyboard keys(board->keyboard, console);
+  board->UseKeyboard(keys);
+  board->caller.TypeAt(0s, "\r\r\r\r");  // title, new player, champion, statistics: the menu
+
+  WatcherSession watcher;
+  ASSERT_TRUE(watcher.Connect(console.Path(), wire::kModeWatch));
+  enum { kAtMenu, kInRecord, kRecordLeft, kDone } step = kAtMenu;
+  std::string menuLocal, menuWatched, recordLocal, recordWatched;
+  // The real wait services the socket in poll(); here every simulated wait does.
+  board->wait().SetObserver([&] {
+    console.Service();
+    console.Flush();
+    ASSERT_TRUE(watcher.Receive());
+    const std::string watched = TextOf(watcher.Mirror());
+    if (step == kAtMenu && watched.find("of your choice") != std::string::npos) {
+      menuLocal = TextOf(board->screen);
+      menuWatched = watched;
+      watcher.SendKey(ExtendedKey(kScanF2));
+      step = kInRecord;
+    } else if (step == kInRecord && watched.find("[Press any Key]") != std::string::npos) {
+      recordLocal = TextOf(board->screen);
+      recordWatched = watched;
+      watcher.SendKey("x");
+      step = kRecordLeft;
+    } else if (step == kRecordLeft && watched.find("[Press any Key]") == std::string::npos) {
+      watcher.SendKey(ExtendedKey(kScanF10));
+      step = kDone;
+    }
+    console.Service();
+  });
+
+  EXPECT_EQ(board->Run(), 0);
+  console.Close("Forced Off By Sysop");
+  EXPECT_EQ(step, kDone);
+  EXPECT_EQ(menuWatched, menuLocal);
+  EXPECT_THAT(menuWatched, HasSubstr("[F2]=User Statistic's"));
+  EXPECT_EQ(recordWatched, recordLocal);
+  EXPECT_THAT(recordWatched, HasSubstr("Displaying user status for John Doe\n\n"
+                                       "   Security Level      : 10\n"));
+  EXPECT_THAT(recordWatched, HasSubstr("   Users Password      : ******\n"));
+  // The key after the record went to the record, not to the menu's answer.
+  EXPECT_THAT(board->caller.Received(), HasSubstr("Sysop is finished.  The Quarrigan will now "
+                                                  "resume.\r"));
+  EXPECT_EQ(board->door().exitReason, 10);
+  EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:33 Forced Off By Sysop\"");
+
+  // The watcher saw the goodbye and was told how the visit ended.
+  EXPECT_FALSE(watcher.Receive());
+  EXPECT_TRUE(watcher.Ended());
+  EXPECT_EQ(watcher.EndText(), "Forced Off By Sysop");
+  EXPECT_EQ(TextOf(watcher.Mirror()), TextOf(board->screen));
+  EXPECT_THAT(TextOf(watcher.Mirror()), HasSubstr("Please Wait..."));
+  EXPECT_EQ(log, "");
+}
+
+}  // namespace
+}  // namespace quarrigan
