@@ -68,7 +68,7 @@ TEST(Console, WatcherAtTheMenuShowsTheRecordWithF2AndSendsTheCallerBackWithF10) 
   // The key after the record went to the record, not to the menu's answer.
   EXPECT_THAT(board->caller.Received(), HasSubstr("Sysop is finished.  The Quarrigan will now "
                                                   "resume.\r"));
-  EXPECT_EQ(board->door().exitReason, 10);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kForcedOff);
   EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:33 Forced Off By Sysop\"");
 
   // The watcher saw the goodbye and was told how the visit ended.

@@ -99,9 +99,10 @@ class WatchTest(unittest.TestCase):
                 process.stderr.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def start_door(self):
+    def start_door(self, *options):
         ours, theirs = socket.socketpair()
-        door = subprocess.Popen([os.path.abspath(DOOR), "--socket=%d" % theirs.fileno(), "1"],
+        door = subprocess.Popen([os.path.abspath(DOOR), *options,
+                                 "--socket=%d" % theirs.fileno(), "1"],
                                 cwd=self.folder, pass_fds=[theirs.fileno()],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
@@ -110,10 +111,10 @@ class WatchTest(unittest.TestCase):
         self.addCleanup(ours.close)
         return door, ours
 
-    def start_watcher(self, rows=25, *arguments):
+    def start_watcher(self, rows=25, option="--watch"):
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
-        watcher = subprocess.Popen([os.path.abspath(DOOR), "--watch", *arguments],
+        watcher = subprocess.Popen([os.path.abspath(DOOR), option],
                                    cwd=self.folder, stdin=slave, stdout=slave, stderr=slave,
                                    start_new_session=True)
         os.close(slave)
@@ -221,6 +222,35 @@ class WatchTest(unittest.TestCase):
         wait_for([screen], lambda: small.poll() is not None, "the watcher to leave")
         line.close()
         self.assertEqual(door.wait(timeout=PATIENCE), 0)
+
+    def test_next_visit_on_a_node_starts_despite_the_socket_of_a_killed_one(self):
+        with open(os.path.join(self.folder, "DOOR32.SYS"), "w", newline="") as out:
+            out.write("".join(line + "\r\n" for line in (
+                "2", "-1", "38400", "Sample BBS", "7", "JOHN DOE", "Johnny", "10", "45", "1",
+                "2")))
+        door, line = self.start_door("--dropfile=DOOR32.SYS")
+        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        self.assertEqual(self.socket_files(), ["node-2.sock"])
+        self.assertEqual(os.stat(self.run_folder()).st_mode & 0o7777, 0o700)
+        self.assertEqual(os.stat(os.path.join(self.run_folder(), "node-2.sock")).st_mode & 0o7777,
+                         0o600)
+        self.assertRegex(self.who(), r"(?m)^2 +JOHN DOE +\d+ +title")
+        door.kill()
+        door.wait()
+        self.assertEqual(self.socket_files(), ["node-2.sock"])
+        self.assertIn("No visit is running", self.who())
+
+        door, line = self.start_door("--dropfile=DOOR32.SYS")
+        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        wait_for([caller], lambda: "Press" in caller.text(), "the title screen again")
+        watcher, keys, sysop = self.start_watcher(25, "--watch=2")
+        wait_for([sysop], lambda: "Press" in sysop.text(), "the title on the watcher")
+        os.write(keys, b"\x1d")
+        wait_for([sysop], lambda: watcher.poll() is not None, "the watcher to detach")
+        line.close()
+        self.assertEqual(door.wait(timeout=PATIENCE), 0)
+        self.assertEqual(self.socket_files(), [])
 
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@ struct ConsoleSocket::Peer {
   FrameReader reader;
   bool watching = false;
   bool hasKeys = false;
+  bool writesWatched = false;
   bool closing = false;              // to be closed once what it was sent has gone
   bool broken = false;               // to be closed now
   std::unique_ptr<ScreenCopy> copy;  // only for watchers
@@ -176,30 +177,36 @@ bool ConsoleSocket::BindListener() {
     close(fd);
     return false;
   }
+  events_ = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  if (events_ < 0 || epoll_ctl(events_, EPOLL_CTL_ADD, fd, &event) != 0) {
+    log_("epoll: " + ErrorText(errno));
+    if (events_ >= 0) close(events_);
+    events_ = -1;
+    unlink(path_.c_str());
+    close(fd);
+    return false;
+  }
   listener_ = fd;
   return true;
 }
 
-void ConsoleSocket::AddDescriptors(std::vector<pollfd>& entries) const {
-  if (listener_ < 0) return;
-  entries.push_back(pollfd{listener_, POLLIN, 0});
-  for (const auto& peer : peers_) {
-    const short events = static_cast<short>(POLLIN | (peer->outgoing.empty() ? 0 : POLLOUT));
-    entries.push_back(pollfd{peer->fd, events, 0});
-  }
-}
-
-void ConsoleSocket::Ready(std::span<const pollfd> entries) {
-  for (const pollfd& entry : entries) {
-    if (entry.revents == 0) continue;
-    if (entry.fd == listener_) {
+void ConsoleSocket::Ready() {
+  if (events_ < 0) return;
+  epoll_event ready[16];
+  const int count = epoll_wait(events_, ready, static_cast<int>(std::size(ready)), 0);
+  for (int i = 0; i < count; ++i) {
+    const int fd = ready[i].data.fd;
+    if (fd == listener_) {
       Accept();
       continue;
     }
     for (const auto& peer : peers_) {
-      if (peer->fd != entry.fd) continue;
-      if ((entry.revents & POLLOUT) != 0) WriteOut(*peer);
-      if ((entry.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadFrom(*peer);
+      if (peer->fd != fd) continue;
+      if ((ready[i].events & EPOLLOUT) != 0) WriteOut(*peer);
+      if ((ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) ReadFrom(*peer);
     }
   }
   DropClosed();
@@ -223,6 +230,13 @@ void ConsoleSocket::Accept() {
         (credentials.uid != geteuid() && credentials.uid != 0)) {
       log_("refused a connection from user id " + std::to_string(credentials.uid) + " (process " +
            std::to_string(credentials.pid) + ")");
+      close(fd);
+      continue;
+    }
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (epoll_ctl(events_, EPOLL_CTL_ADD, fd, &event) != 0) {
       close(fd);
       continue;
     }
@@ -293,11 +307,21 @@ void ConsoleSocket::WriteOut(Peer& peer) {
     } else if (sent < 0 && errno == EINTR) {
       continue;
     } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return;  // the rest goes when poll() says it can
+      WatchWrites(peer, true);  // the rest goes when the socket can take it
+      return;
     } else {
       peer.broken = true;
     }
   }
+  WatchWrites(peer, false);
+}
+
+void ConsoleSocket::WatchWrites(Peer& peer, bool on) {
+  if (peer.writesWatched == on || peer.broken) return;
+  epoll_event event{};
+  event.events = EPOLLIN | (on ? EPOLLOUT : 0u);
+  event.data.fd = peer.fd;
+  if (epoll_ctl(events_, EPOLL_CTL_MOD, peer.fd, &event) == 0) peer.writesWatched = on;
 }
 
 void ConsoleSocket::Flush() {
@@ -311,6 +335,7 @@ void ConsoleSocket::DropClosed() {
     Peer& peer = **it;
     if (peer.broken || (peer.closing && peer.outgoing.empty())) {
       keysLeft = keysLeft || peer.hasKeys;
+      epoll_ctl(events_, EPOLL_CTL_DEL, peer.fd, nullptr);
       close(peer.fd);
       it = peers_.erase(it);
     } else {
@@ -344,6 +369,8 @@ void ConsoleSocket::Close(const std::string& endText) {
   }
   peers_.clear();
   keys_.clear();
+  close(events_);
+  events_ = -1;
   close(listener_);
   listener_ = -1;
   unlink(path_.c_str());
