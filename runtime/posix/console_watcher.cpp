@@ -286,7 +286,6 @@ int RunWatch(const std::string& folder, const std::string& node) {
     std::fprintf(stderr, "quarrigan: %s: the visit has ended.\n", path.c_str());
     return 1;
   }
-  CatchResize();
   auto keyboard = std::make_unique<PosixKeyboard>(STDIN_FILENO, KeyboardMode::kWhenTty);
   Screen display;
   TerminalRenderer renderer(display, STDOUT_FILENO);
@@ -303,6 +302,9 @@ int RunWatch(const std::string& folder, const std::string& node) {
                                    "; the visit's screen needs 80x25. Make it larger, or press "
                                    "Ctrl-] to leave.\r\n");
     }
+    // After the renderer's own handler, which would redraw in place: this loop starts the
+    // whole screen again, or tells the size again.
+    CatchResize();
   };
   startOrTell();
 
