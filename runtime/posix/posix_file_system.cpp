@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
+#include <csignal>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,8 +29,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kTempNameTries = 100;
 // Links followed from a replaced file to the file it names; a longer chain is a loop.
 constexpr int kMaxLinkHops = 16;
-constexpr std::chrono::milliseconds kFirstLockPause{1};
-constexpr std::chrono::milliseconds kLongestLockPause{20};
+constexpr std::chrono::milliseconds kLockWaitTick{20};
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -45,13 +46,35 @@ std::string NameOf(const std::string& path) {
 // Every temporary name of a target starts so, the names of earlier versions included.
 std::string TempPrefix(const std::string& target) { return NameOf(target) + ".tmp"; }
 
-void Pause(std::chrono::nanoseconds length) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
-  timespec request{static_cast<time_t>(seconds.count()),
-                   static_cast<long>((length - seconds).count())};
-  while (nanosleep(&request, &request) != 0 && errno == EINTR) {
+void OnLockWaitTick(int) {}
+
+// While it lives, SIGALRM arrives every few milliseconds and interrupts a blocking lock wait
+// (its handler is installed without SA_RESTART), so that the wait can look at its deadline. A
+// tick that comes just before the wait starts is made up by the next one.
+class LockWaitTicks {
+ public:
+  LockWaitTicks() {
+    struct sigaction action {};
+    action.sa_handler = OnLockWaitTick;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &oldAction_);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(kLockWaitTick);
+    itimerval timer{};
+    timer.it_interval.tv_usec = static_cast<suseconds_t>(micros.count());
+    timer.it_value = timer.it_interval;
+    setitimer(ITIMER_REAL, &timer, &oldTimer_);
   }
-}
+  LockWaitTicks(const LockWaitTicks&) = delete;
+  LockWaitTicks& operator=(const LockWaitTicks&) = delete;
+  ~LockWaitTicks() {
+    setitimer(ITIMER_REAL, &oldTimer_, nullptr);
+    sigaction(SIGALRM, &oldAction_, nullptr);
+  }
+
+ private:
+  struct sigaction oldAction_ {};
+  itimerval oldTimer_{};
+};
 
 // Closes the descriptor it holds when unwinding leaves it open.
 class Descriptor {
@@ -373,7 +396,7 @@ std::unique_ptr<FileLock> PosixFileSystem::LockExclusive(const std::string& path
   // kernel lacks them, the classic process lock does the same between nodes.
   int command = F_OFD_SETLK;
   const auto start = std::chrono::steady_clock::now();
-  std::chrono::nanoseconds pause = kFirstLockPause;
+  std::optional<LockWaitTicks> ticks;
   for (;;) {
     int failure = Fault("lock", resolved);
     if (failure == 0) {
@@ -387,16 +410,17 @@ std::unique_ptr<FileLock> PosixFileSystem::LockExclusive(const std::string& path
         continue;
       }
     }
-    if (failure == EINTR) continue;
-    if (failure != EAGAIN && failure != EACCES) Fail(failure, "lock", resolved);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    if (waited >= lockWaitLimit_) {
+    const bool busy = failure == EAGAIN || failure == EACCES || failure == EINTR;
+    if (!busy) Fail(failure, "lock", resolved);
+    if (std::chrono::steady_clock::now() - start >= lockWaitLimit_) {
       throw RuntimeFailure{kErrorPathFileAccess,
                            Shown(resolved) + ": lock: still held by another process after " +
                                std::to_string(lockWaitLimit_.count()) + " ms"};
     }
-    Pause(pause);
-    pause = std::min<std::chrono::nanoseconds>(pause * 2, kLongestLockPause);
+    // Held by another node: wait in the kernel, which wakes the waiter the moment the lock is
+    // free; the ticks interrupt that wait now and then, so that the bound is kept.
+    if (!ticks) ticks.emplace();
+    command = command == F_OFD_SETLK || command == F_OFD_SETLKW ? F_OFD_SETLKW : F_SETLKW;
   }
   longestLockWait_ = std::max<std::chrono::nanoseconds>(longestLockWait_,
                                                         std::chrono::steady_clock::now() - start);
