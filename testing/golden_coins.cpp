@@ -17,4 +17,14 @@ GoldenCoins::Turn GoldenCoins::NextTurn() {
   return turn;
 }
 
+std::string GoldenCoins::Typed(int count, const std::string& wager, bool win,
+                               const std::string& again) {
+  std::string typed;
+  for (int i = 0; i < count; ++i) {
+    const Turn turn = NextTurn();
+    typed += wager + ";" + (win ? turn.winningCall() : turn.losingCall()) + ";" + again + "\r";
+  }
+  return typed;
+}
+
 }  // namespace quarrigan

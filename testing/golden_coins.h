@@ -23,6 +23,9 @@ class GoldenCoins {
   };
   // Throws std::out_of_range past the last known coin.
   Turn NextTurn();
+  // The next count turns typed as stacked answers: the wager, the winning or the losing call,
+  // and the answer to "try again".
+  std::string Typed(int count, const std::string& wager, bool win, const std::string& again = "y");
 
  private:
   std::string Toss();

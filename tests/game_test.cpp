@@ -29,17 +29,6 @@ std::string Record(const std::string& name, const std::string& date, const std::
   return RecordLine({name, date, score});
 }
 
-// Turns typed as stacked answers: wager, call, try again.
-std::string Turns(GoldenCoins& coins, int count, const std::string& wager, bool win,
-                  const std::string& again = "y") {
-  std::string typed;
-  for (int i = 0; i < count; ++i) {
-    GoldenCoins::Turn turn = coins.NextTurn();
-    typed += wager + ";" + (win ? turn.winningCall() : turn.losingCall()) + ";" + again + "\r";
-  }
-  return typed;
-}
-
 // A record as Lines() gives it, without its line end.
 std::string RecordText(const std::string& name, const std::string& date, const std::string& score) {
   return "\"" + name + "\",\"" + date + "\",\"" + score + "\"";
@@ -56,7 +45,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 TEST(Game, NewPlayersWholeDayIsSavedAndLogged) {
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
   GoldenCoins coins;
-  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 15, "0", true) + "n\r");
+  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + coins.Typed(15, "0", true) + "n\r");
   EXPECT_EQ(board->Run(), 0);
   const std::string& received = board->caller.Received();
   EXPECT_THAT(received, HasSubstr(ansi::kCyan + "Your name was not found in the data\r\n"));
@@ -172,7 +161,7 @@ TEST(Game, ChampionScreenAndTheSameMonthOfAnotherYear) {
 TEST(Game, QuittingAtTurnTwelveSavesTheAccountAndLogsTheTurn) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   GoldenCoins coins;
-  std::string typed = kNewPlayerToFirstTurn + Turns(coins, 11, "5", true) + "5\rs\r";
+  std::string typed = kNewPlayerToFirstTurn + coins.Typed(11, "5", true) + "5\rs\r";
   board->caller.TypeAt(0ms, typed);
   EXPECT_EQ(board->Run(), 0);
   EXPECT_THAT(board->caller.Received(), HasSubstr("\r\nYou Quit...\r\n"));
@@ -183,8 +172,8 @@ TEST(Game, QuittingAtTurnTwelveSavesTheAccountAndLogsTheTurn) {
 TEST(Game, LeavingForTheMenuAndResumingAtTheNextTurn) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   GoldenCoins coins;
-  std::string typed = kNewPlayerToFirstTurn + Turns(coins, 4, "10", false);
-  typed += Turns(coins, 1, "10", false, "n") + "1\r\r" + "0\rs\r";
+  std::string typed = kNewPlayerToFirstTurn + coins.Typed(4, "10", false);
+  typed += coins.Typed(1, "10", false, "n") + "1\r\r" + "0\rs\r";
   board->caller.TypeAt(0ms, typed);
   EXPECT_EQ(board->Run(), 0);
   const std::string& received = board->caller.Received();
@@ -199,8 +188,8 @@ TEST(Game, DoubleOrNothingOfferNeedsAProfitOfOneHundred) {
        std::vector<std::pair<std::string, bool>>{{"100", true}, {"99", false}}) {
     auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
     GoldenCoins coins;
-    std::string typed = kNewPlayerToFirstTurn + Turns(coins, 1, firstWager, true);
-    typed += Turns(coins, 14, "0", true) + "n\r" + "n\r";
+    std::string typed = kNewPlayerToFirstTurn + coins.Typed(1, firstWager, true);
+    typed += coins.Typed(14, "0", true) + "n\r" + "n\r";
     board->caller.TypeAt(0ms, typed);
     EXPECT_EQ(board->Run(), 0);
     const std::string& received = board->caller.Received();
@@ -216,8 +205,8 @@ TEST(Game, DoubleOrNothingWonAndLost) {
   for (bool win : {true, false}) {
     auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
     GoldenCoins coins;
-    std::string typed = kNewPlayerToFirstTurn + Turns(coins, 1, "100", true);
-    typed += Turns(coins, 14, "0", true);
+    std::string typed = kNewPlayerToFirstTurn + coins.Typed(1, "100", true);
+    typed += coins.Typed(14, "0", true);
     GoldenCoins::Turn last = coins.NextTurn();
     typed += "\r" + (win ? last.winningCall() : last.losingCall()) + "\rn\r";
     board->caller.TypeAt(0ms, typed);
@@ -296,7 +285,7 @@ TEST(Game, WagersAboveTheAccountAndTheAccountAtZero) {
   // Losing everything on one turn: the next wager of 0 is the bankrupt ending.
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   GoldenCoins coins;
-  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 1, "100", false) + "0\r");
+  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + coins.Typed(1, "100", false) + "0\r");
   EXPECT_EQ(board->Run(), 0);
   EXPECT_THAT(
       board->caller.Received(),
@@ -331,7 +320,7 @@ TEST(Game, EvenCalledWithDifferentCoinsHasOneMoreEmptyLine) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   GoldenCoins replay;
   board->caller.TypeAt(
-      0ms, kNewPlayerToFirstTurn + Turns(replay, turnsBefore, "0", true) + "1\re\rs\r" + "s\r");
+      0ms, kNewPlayerToFirstTurn + replay.Typed(turnsBefore, "0", true) + "1\re\rs\r" + "s\r");
   board->Run();
   EXPECT_THAT(board->caller.Received(),
               HasSubstr("The toss is ODD!\r\n\r\n\r\nYou Lose ==> $1\r\n"));
@@ -404,7 +393,7 @@ TEST(GameMoney, StoredAmountsAreClampedAndWinsSaturate) {
   auto rich = FakeBoard::RemoteCaller("John Doe", "MONO");
   rich->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 99999999999"}});
   GoldenCoins coins;
-  rich->caller.TypeAt(0ms, kReturningPlayerToFirstTurn + Turns(coins, 1, "100", true, "n") + "4\r");
+  rich->caller.TypeAt(0ms, kReturningPlayerToFirstTurn + coins.Typed(1, "100", true, "n") + "4\r");
   EXPECT_EQ(rich->Run(), 0);
   EXPECT_EQ(rich->Lines(kScoreFileName).back(), RecordText("John Doe", kToday, " 2147483647"));
 
@@ -412,8 +401,8 @@ TEST(GameMoney, StoredAmountsAreClampedAndWinsSaturate) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 2147483000"}});
   GoldenCoins replay;
-  std::string typed = kReturningPlayerToFirstTurn + Turns(replay, 1, "100", true);
-  typed += Turns(replay, 14, "0", true);
+  std::string typed = kReturningPlayerToFirstTurn + replay.Typed(1, "100", true);
+  typed += replay.Typed(14, "0", true);
   typed += "\r" + replay.NextTurn().winningCall() + "\rn\r";
   board->caller.TypeAt(0ms, typed);
   EXPECT_EQ(board->Run(), 0);
@@ -430,7 +419,7 @@ namespace {
 TEST(GameHangUp, CarrierLostMidGameSavesTheAccountAsLastSettled) {
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
   GoldenCoins coins;
-  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + Turns(coins, 2, "25", true) + "4");
+  board->caller.TypeAt(0ms, kNewPlayerToFirstTurn + coins.Typed(2, "25", true) + "4");
   board->caller.DropCarrierAt(30s);
   EXPECT_EQ(board->Run(), 0);
   EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
