@@ -84,6 +84,17 @@ def main():
         if title_row is None:
             failures.append("no title on the screen")
 
+        # A key typed at the prompt is drawn as that one character (the first in the prompt's
+        # colour, since the last cell drawn was a status row's), and Backspace (DEL from this
+        # terminal) as a step back, a blank and a step back.
+        yellow = b"\x1b[0;93;40m"
+        for typed, expected in ((b"a", yellow + b"a"), (b"b", b"b"), (b"\x7f", b"\b \b"),
+                                (b"\x7f", b"\b \b")):
+            os.write(master, typed)
+            echo = read_until(master, lambda r, n=len(expected): len(r) >= n)
+            if echo != expected:
+                failures.append(f"typing {typed!r} drew {echo!r}, not {expected!r}")
+
         # 80x24, the usual default: the status rows go to rows 23 and 24.
         set_size(master, 24, 80)
         short = drawn(24, 80, redrawn_after(master))
