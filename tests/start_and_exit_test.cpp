@@ -199,7 +199,8 @@ TEST(StartUp, BadDoorInfoFilesDoNotDisturbTheVisit) {
     board->keyboard.PressAt(0ms, kF10);
     board->Run();
     // Fewer than 29 lines leave no port: refused; otherwise the visit ran to F10.
-    EXPECT_THAT(board->door().exitReason, ::testing::AnyOf(ExitReason::kFailure, ExitReason::kForcedOff));
+    EXPECT_THAT(board->door().exitReason,
+                ::testing::AnyOf(ExitReason::kFailure, ExitReason::kForcedOff));
   }
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
   board->WriteFile("CALLINFO.BBS", binary);
