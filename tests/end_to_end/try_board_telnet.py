@@ -2,10 +2,13 @@
 """Whole games played through tools/try-board by the real telnet client, run on a
 pseudo-terminal, with a terminal emulator reading what each caller sees.
 
-usage: try_board_telnet.py DOOR [--board=TRY-BOARD] [--callers=N] [try-board's options...]
+usage: try_board_telnet.py DOOR [--board=TRY-BOARD] [--callers=N] [--hang-up-at-turn=T]
+                           [try-board's options...]
 
 With --callers=2 two callers play at once on two nodes of one shared door folder, each with
-the node's own drop file, their games step by step in turn.
+the node's own drop file, their games step by step in turn. With --hang-up-at-turn=T each
+caller wagers $10 a turn and hangs up at the wager prompt of turn T: the account as it then
+stood must be saved, and the visit logged as a lost carrier.
 """
 
 import fcntl
@@ -85,6 +88,12 @@ class Caller:
                               % (self.name, self.Text()))
         os.waitpid(self.pid, 0)
 
+    def HangUp(self):
+        """The client killed: its connection closes with no goodbye, as a dropped line."""
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        self.ended = True
+
     def Stop(self):
         if not self.ended:
             try:
@@ -95,7 +104,7 @@ class Caller:
         os.close(self.fd)
 
 
-def WholeGame(name):
+def WholeGame(name, hangUpAtTurn):
     """A new player's day: what each screen shows, and the keys typed at it. The texts are
     those of the screen after the keys before, so that a stale screen never matches."""
     steps = [
@@ -107,8 +116,11 @@ def WholeGame(name):
         (("Found it.", "Press [ENTER]"), "\r"),
     ]
     for turn in range(1, 16):
+        if turn == hangUpAtTurn:
+            return steps + [(("This is turn [ %d] out of 15" % turn, "Enter Wager:==>"), None)]
         steps += [
-            (("This is turn [ %d] out of 15" % turn, "Enter Wager:==>"), "0\r"),
+            (("This is turn [ %d] out of 15" % turn, "Enter Wager:==>"),
+             "10\r" if hangUpAtTurn else "0\r"),
             (("What is your choice?",), "o\r"),
             (("Do you wish to try again?",), "y\r"),
         ]
@@ -119,16 +131,24 @@ def WholeGame(name):
     return steps
 
 
-def Play(callers):
-    games = [WholeGame(caller.name) for caller in callers]
+def Play(callers, hangUpAtTurn):
+    """Plays every caller's game; returns each caller's account as the game left it."""
+    games = [WholeGame(caller.name, hangUpAtTurn) for caller in callers]
     for step in range(len(games[0])):
         for caller, game in zip(callers, games):
             texts, keys = game[step]
             caller.WaitFor(*texts)
             if keys:
                 caller.Type(keys)
+    accounts = []
     for caller in callers:
-        caller.WaitForEnd()
+        if hangUpAtTurn:
+            accounts.append(int(re.search(r"You have \$(\d+) available", caller.Text()).group(1)))
+            caller.HangUp()
+        else:
+            accounts.append(100)
+            caller.WaitForEnd()
+    return accounts
 
 
 def ReadLines(path):
@@ -136,18 +156,18 @@ def ReadLines(path):
         return [line for line in file.read().decode("cp437").split("\r\n") if line]
 
 
-def CheckFolder(folder, names, days):
+def CheckFolder(folder, names, accounts, ending, days):
     scores = ReadLines(os.path.join(folder, "Quarr.dat"))
-    for name in names:
-        if not any('"%s","%s"," 100"' % (name, day) in scores for day in days):
-            raise Failure("no saved record for %s in Quarr.dat: %r" % (name, scores))
+    for name, account in zip(names, accounts):
+        if not any('"%s","%s"," %d"' % (name, day, account) in scores for day in days):
+            raise Failure("no record of %s with $%d in Quarr.dat: %r" % (name, account, scores))
     log = ReadLines(os.path.join(folder, "Quarr.Log"))
     arrivals = sorted(line for line in log if line.startswith('"IN: '))
     expected = sorted('"IN: ' + name for name in names)
     if len(log) != 2 * len(names) or [a[:len(e)] for a, e in zip(arrivals, expected)] != expected:
         raise Failure("the activity log is not one whole visit per caller: %r" % log)
-    if sum(line.endswith(' Game Complete"') for line in log) != len(names):
-        raise Failure("not every visit ended with Game Complete: %r" % log)
+    if sum(line.endswith(' %s"' % ending) for line in log) != len(names):
+        raise Failure("not every visit ended with %s: %r" % (ending, log))
 
 
 def main():
@@ -156,12 +176,15 @@ def main():
     door = os.path.abspath(sys.argv[1])
     boardProgram = os.path.join(REPO, "tools", "try-board")
     count = 1
+    hangUpAtTurn = None
     boardOptions = []
     for argument in sys.argv[2:]:
         if argument.startswith("--board="):
             boardProgram = argument[len("--board="):]
         elif argument.startswith("--callers="):
             count = int(argument[len("--callers="):])
+        elif argument.startswith("--hang-up-at-turn="):
+            hangUpAtTurn = int(argument[len("--hang-up-at-turn="):])
         else:
             boardOptions.append(argument)
     names = NAMES[:count]
@@ -189,7 +212,7 @@ def main():
             # One at a time, so that the k-th call is the k-th name's.
             callers.append(Caller(name, int(match.group(1))))
             callers[-1].WaitFor("V e r s i o n")
-        Play(callers)
+        accounts = Play(callers, hangUpAtTurn)
         days.add(time.strftime("%m-%d-%Y"))
         rest, _ = board.communicate(timeout=BOARD_SECONDS)
         output.append(rest)
@@ -199,8 +222,10 @@ def main():
         folders = set(re.findall(r"node \d+: folder (\S+)", report))
         if len(folders) != 1:
             raise Failure("not one door folder: %r" % folders)
-        CheckFolder(folders.pop(), names, days)
-        print("%d whole game(s) through try-board and telnet: saved, logged" % count)
+        ending = "Carrier Dropped" if hangUpAtTurn else "Game Complete"
+        CheckFolder(folders.pop(), names, accounts, ending, days)
+        print("%d visit(s) through try-board and telnet, ended by %s: accounts %s saved, "
+              "logged" % (count, ending, accounts))
         passed = True
         return 0
     except (Failure, subprocess.TimeoutExpired) as failure:
