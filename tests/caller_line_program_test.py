@@ -165,15 +165,16 @@ def start_on_pty(program, folder):
     """The door as the child of a pseudo-terminal, its controlling terminal, as a board starts
     a standard I/O door."""
     master, slave = os.openpty()
+    # Taken before the door starts: it may make the terminal raw before we could look.
+    settings = termios.tcgetattr(slave)
     child = subprocess.Popen([program, "--stdio", "1"], cwd=folder, stdin=slave, stdout=slave,
                              stderr=subprocess.DEVNULL, start_new_session=True)
-    return master, slave, child
+    return master, slave, child, settings
 
 
 def pty_game_case(program, data):
     folder = door_folder(data)
-    master, slave, child = start_on_pty(program, folder)
-    before = termios.tcgetattr(slave)
+    master, slave, child, before = start_on_pty(program, folder)
     try:
         caller = Caller(master, master)
         whole_game_on_pty(caller)
@@ -200,7 +201,7 @@ def whole_game_on_pty(caller):
 
 def pty_hangup_case(program, data):
     folder = door_folder(data)
-    master, slave, child = start_on_pty(program, folder)
+    master, slave, child, _ = start_on_pty(program, folder)
     os.close(slave)  # only the door holds the slave, as under a board
     try:
         caller = Caller(master, master)
