@@ -99,13 +99,17 @@ class WatchTest(unittest.TestCase):
                 process.stderr.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def start_door(self, *options):
+    def start_door(self, *options, terminal=None):
+        """The door with its caller on a socket pair; its own console on the pseudo-terminal
+        whose slave is given, else on nothing."""
         ours, theirs = socket.socketpair()
+        console = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL}
+        if terminal is not None:
+            console = {"stdin": terminal, "stdout": terminal}
         door = subprocess.Popen([os.path.abspath(DOOR), *options,
                                  "--socket=%d" % theirs.fileno(), "1"],
                                 cwd=self.folder, pass_fds=[theirs.fileno()],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE)
+                                stderr=subprocess.PIPE, start_new_session=True, **console)
         theirs.close()
         self.processes.append(door)
         self.addCleanup(ours.close)
@@ -255,6 +259,45 @@ class WatchTest(unittest.TestCase):
         line.close()
         self.assertEqual(door.wait(timeout=PATIENCE), 0)
         self.assertEqual(self.socket_files(), [])
+
+    def test_socket_is_removed_on_every_way_out_and_absent_when_turned_off(self):
+        # (signal, how the door ends): the hang-up signals end the visit through its exit, the
+        # others kill the program.
+        for number, killed in ((signal.SIGTERM, False), (signal.SIGHUP, False),
+                               (signal.SIGINT, True), (signal.SIGQUIT, True)):
+            with self.subTest(signal=number.name):
+                door, line = self.start_door()
+                caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+                wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+                self.assertEqual(len(self.socket_files()), 1)
+                door.send_signal(number)
+                status = door.wait(timeout=PATIENCE)
+                self.assertEqual(status, -number if killed else 0)
+                self.assertEqual(self.socket_files(), [])
+                line.close()
+
+        # With a console of its own, the terminal is given back as well.
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        door, line = self.start_door(terminal=slave)
+        os.close(slave)
+        self.addCleanup(os.close, master)
+        local = Terminal(master, "utf-8")
+        wait_for([local], lambda: "Press" in local.text(), "the title on the door's console")
+        door.send_signal(signal.SIGINT)
+        self.assertEqual(door.wait(timeout=PATIENCE), -signal.SIGINT)
+        while local.pump(0.1):
+            pass
+        self.assertTrue(local.raw.endswith(b"\x1b[?1049l"), local.raw[-40:])
+        self.assertEqual(self.socket_files(), [])
+        line.close()
+
+        door, line = self.start_door("--console=off")
+        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        self.assertEqual(self.socket_files(), [])
+        line.close()
+        self.assertEqual(door.wait(timeout=PATIENCE), 0)
 
 
 if __name__ == "__main__":
