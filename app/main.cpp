@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
       });
   wait.AddDescriptor([&console] { return console.Descriptor(); },
                      [&console](short) { console.Ready(); });
+  // A resize wakes the wait; the flush before the next one redraws.
+  wait.AddDescriptor([&renderer] { return renderer.ResizeDescriptor(); }, [](short) {});
   MergedKeyboard keys(keyboard, console);
   Platform platform{screen, keys, callerLine, clock, files, wait};
 

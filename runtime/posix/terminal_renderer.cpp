@@ -1,6 +1,7 @@
 // Diff-based rendering of the console model with ANSI cursor, colour and UTF-8 glyph output.
 #include "runtime/posix/terminal_renderer.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -52,10 +53,34 @@ void AppendColour(std::string& out, std::uint8_t attribute) {
 bool IsTerminal(int fd) { return fd >= 0 && isatty(fd) == 1; }
 
 volatile std::sig_atomic_t resized = 0;
+// Written by the handler, so that a wait that begins just after the signal still wakes.
+int resizeWakeRead = -1;
+volatile std::sig_atomic_t resizeWakeWrite = -1;
 
-void OnResize(int) { resized = 1; }
+void OnResize(int) {
+  const int savedErrno = errno;
+  resized = 1;
+  if (resizeWakeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(resizeWakeWrite, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+void DrainResizeWake() {
+  char bytes[64];
+  while (resizeWakeRead >= 0 && read(resizeWakeRead, bytes, sizeof bytes) > 0) {
+  }
+}
 
 void InstallResizeSignal() {
+  if (resizeWakeRead < 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      resizeWakeRead = ends[0];
+      resizeWakeWrite = ends[1];
+    }
+  }
   struct sigaction action {};
   action.sa_handler = OnResize;
   sigemptyset(&action.sa_mask);
@@ -87,9 +112,14 @@ void TerminalRenderer::Start() {
   Flush();
 }
 
+int TerminalRenderer::ResizeDescriptor() const { return active_ ? resizeWakeRead : -1; }
+
 void TerminalRenderer::ReadTerminalSize() {
   winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    SetTerminalSize(terminalRows_, terminalColumns_);  // size unknown: redraw as it was
+    return;
+  }
   SetTerminalSize(size.ws_row, size.ws_col);
 }
 
@@ -107,6 +137,7 @@ void TerminalRenderer::Flush() {
   if (!active_) return;
   if (resized != 0) {
     resized = 0;
+    DrainResizeWake();
     ReadTerminalSize();
   }
   if (shownValid_ && screen_.Version() == renderedVersion_) return;

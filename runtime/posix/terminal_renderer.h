@@ -39,6 +39,9 @@ class TerminalRenderer {
   // and the text area shows the rows around the cursor; narrower than 80 columns, a notice
   // says so instead of a garbled screen.
   void SetTerminalSize(int rows, int columns);
+  // Readable after a SIGWINCH until the next Flush(), for the wait to watch; -1 when the
+  // renderer draws nothing.
+  int ResizeDescriptor() const;
 
  private:
   void Forget();

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <random>
 #include <sstream>
 #include <string>
@@ -420,6 +422,35 @@ TEST(TerminalRenderer, NothingIsWrittenWhereThereIsNoTerminal) {
   char byte;
   EXPECT_EQ(read(fds[0], &byte, 1), 0);
   close(fds[0]);
+}
+
+bool Readable(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) != 0;
+}
+
+TEST(TerminalRenderer, AResizeWakesTheWaitAndTheNextFlushRedrawsWhole) {
+  TestPty pty;
+  ASSERT_TRUE(pty.Ok());
+  Screen screen;
+  screen.Write("game");
+  TerminalRenderer renderer(screen, pty.Slave());
+  EXPECT_EQ(renderer.ResizeDescriptor(), -1);  // nothing drawn, nothing to watch
+  renderer.Start();
+  ASSERT_TRUE(renderer.Active());
+  pty.Shown();
+  ASSERT_GE(renderer.ResizeDescriptor(), 0);
+  EXPECT_FALSE(Readable(renderer.ResizeDescriptor()));
+
+  // The signal may come just before the wait begins: the descriptor still wakes it.
+  ASSERT_EQ(raise(SIGWINCH), 0);
+  EXPECT_TRUE(Readable(renderer.ResizeDescriptor()));
+  renderer.Flush();
+  EXPECT_FALSE(Readable(renderer.ResizeDescriptor()));
+  const std::string redraw = pty.Shown();
+  EXPECT_THAT(redraw, StartsWith("\x1b[0m\x1b[2J"));
+  EXPECT_THAT(redraw, HasSubstr("game"));
+  renderer.Finish();
 }
 
 TEST(TerminalRenderer, OnATerminalTheAlternateScreenIsEnteredAndLeft) {
