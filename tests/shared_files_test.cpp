@@ -148,6 +148,33 @@ TEST(SharedScoreFile, ALockHeldTooLongIsAFailureNamingTheLockFile) {
             "Quarr.dat.lck: lock: still held by another process after 20 ms");
 }
 
+TEST(SharedScoreFile, TheLockIsFreeWheneverTheDoorWaitsForTheCaller) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  // A whole day of $0 wagers, then the listing question, asked after the save.
+  std::string typed = kNewAndLeaving.substr(0, 4) + "1\r\r";
+  for (int turn = 0; turn < 15; ++turn) typed += "0;O;y\r";
+  board->caller.TypeAt(0ms, typed);
+  board->caller.TypeAt(5s, "y\r\r\r");
+  PosixFileSystem otherNode(board->Path(""));
+  otherNode.SetLockWaitLimit(0ms);
+  int waitsAfterTheSave = 0;
+  int heldDuringAWait = 0;
+  board->wait().SetObserver([&] {
+    try {
+      otherNode.LockExclusive(kScoreLockName);
+    } catch (const RuntimeFailure&) {
+      ++heldDuringAWait;
+    }
+    if (board->ReadFile(kScoreFileName).find("John Doe") != std::string::npos) {
+      ++waitsAfterTheSave;
+    }
+  });
+  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kGameComplete);
+  EXPECT_EQ(heldDuringAWait, 0);
+  EXPECT_GT(waitsAfterTheSave, 0);
+}
+
 TEST(SysopReport, AMissingScoreFileIsNamedWithTheOperationAndTheSystemsMessage) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   board->RemoveFile(kScoreFileName);
