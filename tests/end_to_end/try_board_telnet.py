@@ -118,9 +118,12 @@ def WholeGame(name, hangUpAtTurn):
     for turn in range(1, 16):
         if turn == hangUpAtTurn:
             return steps + [(("This is turn [ %d] out of 15" % turn, "Enter Wager:==>"), None)]
+        wager = "10" if hangUpAtTurn else "0"
+        # The first wager mistyped and put right with Backspace, which today's terminals send
+        # as DEL.
+        typed = wager[:-1] + "7\x7f" + wager[-1] if turn == 1 else wager
         steps += [
-            (("This is turn [ %d] out of 15" % turn, "Enter Wager:==>"),
-             "10\r" if hangUpAtTurn else "0\r"),
+            (("This is turn [ %d] out of 15" % turn, "Enter Wager:==>"), typed + "\r"),
             (("What is your choice?",), "o\r"),
             (("Do you wish to try again?",), "y\r"),
         ]
@@ -131,6 +134,16 @@ def WholeGame(name, hangUpAtTurn):
     return steps
 
 
+def CheckDrawnFromTop(caller):
+    """The client's own lines had left the cursor further down; a screen cleared without the
+    cursor sent home would start below them. The title starts on row 2, below one empty."""
+    rows = [row.strip() for row in caller.screen.display]
+    first = next(number for number, row in enumerate(rows, 1) if row)
+    if first != 2:
+        raise Failure("%s's title screen starts on row %d, not 2:\n%s"
+                      % (caller.name, first, caller.Text()))
+
+
 def Play(callers, hangUpAtTurn):
     """Plays every caller's game; returns each caller's account as the game left it."""
     games = [WholeGame(caller.name, hangUpAtTurn) for caller in callers]
@@ -138,6 +151,8 @@ def Play(callers, hangUpAtTurn):
         for caller, game in zip(callers, games):
             texts, keys = game[step]
             caller.WaitFor(*texts)
+            if step == 0:
+                CheckDrawnFromTop(caller)
             if keys:
                 caller.Type(keys)
     accounts = []
