@@ -26,8 +26,11 @@ class SerialLine {
   // rather than a port; failures throw RuntimeFailure.
   virtual void OpenSocket(int descriptor) = 0;
   virtual bool IsOpen() const = 0;
-  // Writes the bytes as they are; a lost peer reads as a lost carrier, not as a failure.
+  // Writes the bytes as they are; a lost peer reads as a lost carrier, not as a failure. A
+  // line may gather them and send them with the next Flush().
   virtual void Write(std::string_view bytes) = 0;
+  // Sends what Write() gathered; the wait calls it before it sleeps, and Close() at the end.
+  virtual void Flush() {}
   // How many received characters are waiting.
   virtual int WaitingCount() = 0;
   // One received character; call only when WaitingCount() is above 0.
@@ -47,8 +50,8 @@ class SerialLine {
   // A line whose hang-up wakes no descriptor (a modem's DCD) asks to be looked at this often
   // while the door waits.
   virtual std::optional<Millis> CarrierLookPeriod() const { return std::nullopt; }
-  // Called by the wait after each look period, and when the descriptor reported a hang-up or
-  // an error: the line finds out whether its carrier is still there.
+  // Called by the wait after each look period, and whenever poll() reported the descriptor:
+  // the line takes in what has arrived and finds out whether its carrier is still there.
   virtual void LookAtCarrier() {}
 };
 

@@ -43,7 +43,11 @@ CallerLine::CallerLine(std::unique_ptr<SerialLine> transport, FilterChoice filte
                        std::chrono::milliseconds writeStallLimit)
     : transport_(std::move(transport)), filterChoice_(filters), writeStallLimit_(writeStallLimit) {}
 
-CallerLine::~CallerLine() { Close(); }
+// Whatever an orderly end did not send is dropped: a destructor must not fail.
+CallerLine::~CallerLine() {
+  outgoing_.clear();
+  Close();
+}
 
 void CallerLine::Open(const std::string& deviceText) {
   if (connectAddress_) {
@@ -70,23 +74,34 @@ void CallerLine::OpenSocket(int descriptor) {
 
 void CallerLine::StartFilters() {
   filters_.clear();
+  outgoing_.clear();
   waiting_.clear();
   waitingPosition_ = 0;
   if (filterChoice_.utf8) filters_.push_back(std::make_unique<Utf8LineFilter>());
   if (filterChoice_.telnet) filters_.push_back(std::make_unique<TelnetFilter>());
   for (std::size_t i = 0; i < filters_.size(); ++i) SendFrom(i + 1, filters_[i]->Greeting());
+  Flush();
 }
 
 void CallerLine::SendFrom(std::size_t from, std::string bytes) {
   for (std::size_t i = from; i < filters_.size() && !bytes.empty(); ++i) {
     bytes = filters_[i]->Outgoing(bytes);
   }
-  if (!bytes.empty()) transport_->Write(bytes);
+  outgoing_ += bytes;
+  if (outgoing_.size() >= kOutputLimit) Flush();
 }
 
 void CallerLine::Write(std::string_view bytes) {
   if (!IsOpen()) return;
   SendFrom(0, std::string(bytes));
+}
+
+void CallerLine::Flush() {
+  if (outgoing_.empty() || !transport_) return;
+  // Taken out first: a failing write is not tried again at Close().
+  const std::string bytes = std::move(outgoing_);
+  outgoing_.clear();
+  transport_->Write(bytes);
 }
 
 void CallerLine::Receive() {
@@ -105,6 +120,7 @@ void CallerLine::Receive() {
     std::string replies;
     filters_[i]->Incoming(raw, data, replies);
     SendFrom(i + 1, std::move(replies));
+    Flush();  // answers go at once: the far end may wait for them
     raw = std::move(data);
   }
   waiting_ += raw;
@@ -132,6 +148,7 @@ void CallerLine::SetModemControl(std::uint8_t value) {
 }
 
 void CallerLine::Close() {
+  Flush();
   if (transport_) transport_->Close();
   waiting_.clear();
   waitingPosition_ = 0;

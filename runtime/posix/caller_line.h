@@ -32,17 +32,23 @@ class CallerLine : public SerialLine {
   CallerLine(const CallerLine&) = delete;
   CallerLine& operator=(const CallerLine&) = delete;
 
+  static constexpr std::size_t kOutputLimit = 4096;
+
   // With --connect, the connection is made here, so that a failure reaches the error trap.
   void Open(const std::string& deviceText) override;
   // The caller is on this inherited socket from now on, whatever the transport was.
   void OpenSocket(int descriptor) override;
   bool IsOpen() const override { return transport_ && transport_->IsOpen(); }
+  // Gathers the bytes, so that a screen goes out in one write; sent once they pass
+  // kOutputLimit, and by Flush().
   void Write(std::string_view bytes) override;
+  void Flush() override;
   int WaitingCount() override;
   char ReadOne() override;
   std::uint8_t ModemStatus() override;
   std::uint8_t ModemControl() override;
   void SetModemControl(std::uint8_t value) override;
+  // Sends what is gathered first.
   void Close() override;
   int PollDescriptor() const override;
   bool CarrierLost() const override;
@@ -65,6 +71,7 @@ class CallerLine : public SerialLine {
   std::vector<std::unique_ptr<LineFilter>> filters_;
   std::string waiting_;
   std::size_t waitingPosition_ = 0;
+  std::string outgoing_;  // filtered, not yet written
 };
 
 }  // namespace quarrigan

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,7 +21,9 @@ namespace {
 
 using namespace std::string_literals;
 
+// What has arrived, taken in as after a wait that found the descriptor readable.
 std::string ReadAll(SerialLine& line) {
+  line.LookAtCarrier();
   std::string read;
   while (line.WaitingCount() > 0) read += line.ReadOne();
   return read;
@@ -40,15 +43,18 @@ TEST(CallerLineFilters, TelnetGreetsAnswersFiltersAndEscapes) {
   Send(ends.caller->get(),
        "\xff\xfd\x1f"
        "a\xff\xff\r\0b\xff\xfd\x01\xff\xfb\x03"s);
+  line.LookAtCarrier();
   EXPECT_EQ(line.WaitingCount(), 4);
   EXPECT_EQ(ReadAll(line), "a\xff\rb");
   EXPECT_EQ(Drain(ends.caller->get()), "\xff\xfc\x1f");
 
   line.Write("\xdb\xff\r\n");
+  line.Flush();
   EXPECT_EQ(Drain(ends.caller->get()), "\xdb\xff\xff\r\n");
 
   // Commands alone are nothing to read.
   Send(ends.caller->get(), "\xff\xf1\xff\xfa\x18\x00xterm\xff\xf0"s);
+  line.LookAtCarrier();
   EXPECT_EQ(line.WaitingCount(), 0);
   EXPECT_EQ(line.ModemStatus(), kCarrierDetect);
 }
@@ -61,6 +67,7 @@ TEST(CallerLineFilters, Utf8TerminalBehindTelnet) {
 
   // Code 255 is a blank in CP437; as UTF-8 it is no longer the telnet IAC.
   line.Write("\x1b[0m\xdb\xff\r");
+  line.Flush();
   EXPECT_EQ(Drain(ends.caller->get()), "\x1b[0m\xe2\x96\x88\xc2\xa0\r");
 
   // A telnet command in the middle of a character, and a character the code page lacks.
@@ -78,9 +85,36 @@ TEST(CallerLineFilters, Utf8WithoutTelnetOnPipes) {
                   {.utf8 = true});
   line.Open("COM2:");
   line.Write("\xc9\xcd\xbb\xff");
+  line.Flush();
   EXPECT_EQ(Drain(out.readEnd->get()), "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xc2\xa0");
   Send(in.writeEnd->get(), "\xe2\x95\x94\xff!");
   EXPECT_EQ(ReadAll(line), "\xc9!");
+}
+
+// Nothing is readable at the far end now.
+bool NothingArrives(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return poll(&entry, 1, 0) == 0;
+}
+
+TEST(CallerLineOutput, GatheredUntilFlushedOrPastTheLimitAndSentAtClose) {
+  SocketPair ends;
+  CallerLine line = LineOn(ends.door->get(), {});
+  line.Open("COM1:");
+  line.Write("\x1b[1;33;40m");
+  line.Write("Title");
+  line.Write("\r\n");
+  EXPECT_TRUE(NothingArrives(ends.caller->get()));
+  line.Flush();
+  EXPECT_EQ(Drain(ends.caller->get()), "\x1b[1;33;40mTitle\r\n");
+
+  const std::string screen(CallerLine::kOutputLimit, 'x');
+  line.Write(screen);
+  EXPECT_EQ(Drain(ends.caller->get()), screen);
+
+  line.Write("Goodbye");
+  line.Close();
+  EXPECT_EQ(Drain(ends.caller->get()), "Goodbye");
 }
 
 TEST(CallerLineSocket, HandedOverSocketReplacesTheTransportWithItsFilters) {
@@ -93,6 +127,7 @@ TEST(CallerLineSocket, HandedOverSocketReplacesTheTransportWithItsFilters) {
   EXPECT_EQ(line.PollDescriptor(), board.door->get());
   EXPECT_EQ(Drain(board.caller->get()), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
   line.Write("Hello\r\n");
+  line.Flush();
   EXPECT_EQ(Drain(board.caller->get()), "Hello\r\n");
   board.caller->Reset();
   line.LookAtCarrier();
@@ -164,6 +199,7 @@ TEST(CallerLineConnect, ConnectsWhenOpenedAndCarriesTheCall) {
   Send(caller.get(), "1\r");
   EXPECT_EQ(ReadAll(line), "1\r");
   line.Write("Goodbye\r\n");
+  line.Flush();
   line.Close();
   EXPECT_EQ(Drain(caller.get()), "Goodbye\r\n");
 }

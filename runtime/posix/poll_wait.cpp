@@ -40,6 +40,7 @@ int PollWait::TimeoutMillis(Millis now, std::optional<Millis> deadline,
 }
 
 void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
+  serial_.Flush();
   if (flush_) flush_();
 
   for (;;) {
@@ -83,11 +84,9 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     if (keyboardFd >= 0 && (entries[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
       hungUpKeyboardFd_ = keyboardFd;
     }
-    // Seen now, so that the next event point ends the visit rather than the wait spinning.
-    if (serialFd >= 0 &&
-        (entries[serialEntry].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) {
-      serial_.LookAtCarrier();
-    }
+    // Input is taken in now, and a hang-up seen, so that the next event point ends the visit
+    // rather than the wait spinning.
+    if (serialFd >= 0 && entries[serialEntry].revents != 0) serial_.LookAtCarrier();
     for (std::size_t i = 0; i < extraOf.size(); ++i) {
       const short revents = entries[firstExtra + i].revents;
       if (revents != 0) extras_[extraOf[i]].onReady(revents);

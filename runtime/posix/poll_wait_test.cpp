@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace quarrigan {
@@ -36,6 +37,19 @@ class DescriptorLine : public SerialLine {
   void SetModemControl(std::uint8_t) override {}
   void Close() override {}
   int PollDescriptor() const override { return fd_; }
+  void Flush() override { ++flushes; }
+  bool CarrierLost() const override { return lost; }
+  std::optional<Millis> CarrierLookPeriod() const override { return lookPeriod; }
+  void LookAtCarrier() override {
+    ++looks;
+    if (looks == lostAtLook) lost = true;
+  }
+
+  int flushes = 0;
+  bool lost = false;
+  std::optional<Millis> lookPeriod;
+  int looks = 0;
+  int lostAtLook = 0;
 
  private:
   int fd_;
@@ -108,6 +122,75 @@ TEST_F(PollWaitTest, AKeyboardThatHungUpIsNotWatchedAgain) {
   keyboard_.fds[1] = -1;
   EXPECT_LT(Elapsed(5000ms, false), 1000ms);  // the hang-up itself still wakes the wait once
   EXPECT_GE(Elapsed(40ms, false), 40ms);
+}
+
+TEST(PollWaitTimeout, UpToTheDeadlineAndNoLongerThanTheLookPeriod) {
+  struct Case {
+    std::optional<Millis> deadline;
+    std::optional<Millis> look;
+    int expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, -1}, {1500ms, std::nullopt, 500},
+      {std::nullopt, 1000ms, 1000},     {1500ms, 1000ms, 500},
+      {5000ms, 1000ms, 1000},           {900ms, std::nullopt, -100},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PollWait::TimeoutMillis(1000ms, c.deadline, c.look), c.expected);
+  }
+}
+
+// Each of these waits has no deadline: only the behaviour under test can end it. The child's
+// alarm turns a wait that never ends into a failure instead of a hung test.
+void EndsWithoutDeadline(DescriptorLine& line) {
+  alarm(20);
+  Pipe keyboard;
+  SteadyTestClock clock;
+  PollWait wait(clock, keyboard.fds[0], line);
+  wait.WaitForInput(std::nullopt, true);
+  std::exit(line.flushes == 1 ? 0 : 3);
+}
+
+TEST(PollWaitDeathTest, ALostLineReturnsAtOnceAfterItsOutputWasSent) {
+  Pipe idle;
+  DescriptorLine line(idle.fds[0]);
+  line.lost = true;
+  EXPECT_EXIT(EndsWithoutDeadline(line), testing::ExitedWithCode(0), "");
+}
+
+TEST(PollWaitDeathTest, AModemIsLookedAtUntilItsCarrierIsFoundGone) {
+  Pipe idle;
+  DescriptorLine line(idle.fds[0]);
+  line.lookPeriod = 1ms;
+  line.lostAtLook = 3;
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        SteadyTestClock clock;
+        PollWait wait(
+            clock, [] { return -1; }, line);
+        wait.WaitForInput(std::nullopt, false);
+        std::exit(line.looks == 3 ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(PollWaitDeathTest, AHangUpOnTheLineIsLookedAtEvenWhileItsInputWaits) {
+  Pipe callerGone;
+  close(callerGone.fds[1]);
+  callerGone.fds[1] = -1;
+  DescriptorLine line(callerGone.fds[0]);
+  line.lostAtLook = 1;
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        SteadyTestClock clock;
+        PollWait wait(
+            clock, [] { return -1; }, line);
+        wait.WaitForInput(std::nullopt, false);
+        std::exit(line.lost ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

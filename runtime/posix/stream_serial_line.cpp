@@ -111,6 +111,7 @@ void StreamSerialLine::Open(const std::string&) {
   rawModeSlot_ = EnterRawMode(readFd_);
   open_ = true;
   peerGone_ = false;
+  mayRead_ = true;
   waiting_.clear();
   waitingPosition_ = 0;
 }
@@ -131,7 +132,7 @@ void StreamSerialLine::Receive() {
     waitingPosition_ = 0;
   }
   char buffer[kReadChunk];
-  while (!peerGone_) {
+  while (!peerGone_ && mayRead_) {
     const ssize_t count = read(readFd_, buffer, sizeof buffer);
     if (count == 0) {
       peerGone_ = true;
@@ -139,14 +140,15 @@ void StreamSerialLine::Receive() {
     }
     if (count < 0) {
       if (errno == EINTR) continue;
+      mayRead_ = false;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       if (!PeerGoneErrno(errno)) FailLine("read", errno);
       peerGone_ = true;
       return;
     }
     waiting_.append(buffer, static_cast<std::size_t>(count));
-    // A short read has emptied what the connection had.
-    if (static_cast<std::size_t>(count) < sizeof buffer) return;
+    // A short read has emptied what the connection had; the next wait says when more comes.
+    if (static_cast<std::size_t>(count) < sizeof buffer) mayRead_ = false;
   }
 }
 
@@ -172,14 +174,15 @@ void StreamSerialLine::WatchForHangUp() {
 
 void StreamSerialLine::LookAtCarrier() {
   if (!open_ || peerGone_) return;
+  mayRead_ = true;
+  const std::size_t before = waiting_.size() - waitingPosition_;
   Receive();
-  if (!peerGone_) WatchForHangUp();
+  // Woken with nothing to read: a hang-up that gives no end of file (a pty, an error).
+  if (!peerGone_ && waiting_.size() - waitingPosition_ == before) WatchForHangUp();
 }
 
 std::uint8_t StreamSerialLine::ModemStatus() {
   if (!open_) return 0;
-  // Reading also finds an end of file that the door has not asked for yet.
-  LookAtCarrier();
   return peerGone_ || HangupRequested() ? 0 : kCarrierDetect;
 }
 

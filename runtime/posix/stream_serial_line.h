@@ -34,8 +34,11 @@ class StreamSerialLine : public SerialLine {
   bool IsOpen() const override { return open_; }
   // A failure other than the peer going away is a comm port error (57).
   void Write(std::string_view bytes) override;
+  // Reads the connection only when it may have something: after Open() and after a wait
+  // reported it (LookAtCarrier()), until a read finds it empty.
   int WaitingCount() override;
   char ReadOne() override;
+  // From what reads, writes and waits have found: no system call.
   std::uint8_t ModemStatus() override;
   std::uint8_t ModemControl() override { return control_; }
   void SetModemControl(std::uint8_t value) override { control_ = value; }
@@ -57,6 +60,7 @@ class StreamSerialLine : public SerialLine {
   bool ownsDescriptor_;
   bool open_ = false;
   bool peerGone_ = false;
+  bool mayRead_ = false;
   bool writeIsSocket_ = false;
   int readFlags_ = 0;
   int rawModeSlot_ = -1;  // the terminal settings to put back, when the caller is on a tty

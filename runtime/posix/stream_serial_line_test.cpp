@@ -22,7 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
+// What has arrived, taken in as after a wait that found the descriptor readable.
 std::string ReadAll(SerialLine& line) {
+  line.LookAtCarrier();
   std::string read;
   while (line.WaitingCount() > 0) read += line.ReadOne();
   return read;
@@ -53,6 +55,9 @@ TEST_F(StreamSerialLineSocket, CarriesBytesBothWaysUnchanged) {
   EXPECT_EQ(Drain(caller_->get()), toCaller);
 
   Send(caller_->get(), "1\r\0\xff\n"s);
+  // Read only once a wait has said there is something.
+  EXPECT_EQ(line.WaitingCount(), 0);
+  line.LookAtCarrier();
   EXPECT_EQ(line.WaitingCount(), 5);
   EXPECT_EQ(ReadAll(line), "1\r\0\xff\n"s);
   EXPECT_EQ(line.ModemStatus(), kCarrierDetect);
@@ -64,9 +69,12 @@ TEST_F(StreamSerialLineSocket, PeerClosingDropsTheCarrierButKeepsWhatItSent) {
   Send(caller_->get(), "bye");
   caller_->Reset();
 
+  EXPECT_EQ(line.ModemStatus(), kCarrierDetect);  // not yet seen
+  // The first wake-up brings the last bytes, the next (at once: the end is readable) the end.
+  EXPECT_EQ(ReadAll(line), "bye");
+  line.LookAtCarrier();
   EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
   EXPECT_TRUE(line.CarrierLost());
-  EXPECT_EQ(ReadAll(line), "bye");
   line.Write("still here?");
   EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
 }
@@ -132,6 +140,7 @@ TEST(StreamSerialLinePipes, StandardInputAndOutputCarryBytesAndHangUp) {
   EXPECT_EQ(line.ModemStatus(), kCarrierDetect);
 
   callerWrites.Reset();
+  line.LookAtCarrier();
   EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
 }
 
