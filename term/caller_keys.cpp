@@ -26,9 +26,9 @@ std::optional<char> CallerKeys::Take(char byte, Millis now) {
   switch (state_) {
     case State::kEscape:
       if (byte == '[') {
-        state_ = State::kControlSequence;
+        state_ = State::kControlSequenceStart;
       } else if (byte == 'O') {
-        state_ = State::kShiftThree;
+        state_ = State::kLastByte;
       } else if (IsIntermediate(code)) {
         state_ = State::kEscapeIntermediate;
       } else {
@@ -38,11 +38,19 @@ std::optional<char> CallerKeys::Take(char byte, Millis now) {
     case State::kEscapeIntermediate:
       if (!IsIntermediate(code)) state_ = State::kText;
       break;
+    case State::kControlSequenceStart:
+      // The Linux console sends F1 to F5 as ESC [ [ and a letter.
+      if (byte == '[') {
+        state_ = State::kLastByte;
+        break;
+      }
+      state_ = State::kControlSequence;
+      [[fallthrough]];
     case State::kControlSequence:
       // Parameter and intermediate bytes run on until the final byte.
       if (IsFinal(code)) state_ = State::kText;
       break;
-    case State::kShiftThree:
+    case State::kLastByte:
       state_ = State::kText;
       break;
     case State::kText:

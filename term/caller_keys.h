@@ -19,7 +19,14 @@ class CallerKeys {
   std::optional<char> Take(char byte, Millis now);
 
  private:
-  enum class State { kText, kEscape, kEscapeIntermediate, kControlSequence, kShiftThree };
+  enum class State {
+    kText,
+    kEscape,
+    kEscapeIntermediate,
+    kControlSequenceStart,
+    kControlSequence,
+    kLastByte,  // ESC O, or the console's ESC [ [: one byte more ends it
+  };
   std::optional<char> TakeAsText(char byte);
 
   State state_ = State::kText;

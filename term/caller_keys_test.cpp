@@ -40,6 +40,8 @@ TEST(CallerKeys, SequencesAreDroppedWholeAndTheRestIsTyped) {
       {"cursor keys", {{0ms, "1\x1b[A\x1b[B\x1b[C\x1b[D2"}}, "12"},
       {"keys with parameters", {{0ms, "\x1b[5~\x1b[1;5C\x1b[15~\x1b[?1;2cx"}}, "x"},
       {"function keys ESC O", {{0ms, "\x1bOP\x1bOSy\x1bOA"}}, "y"},
+      {"the Linux console's F1 and F5", {{0ms, "\x1b[[Ak\x1b[[E"}}, "k"},
+      {"an empty sequence", {{0ms, "\x1b[mv"}}, "v"},
       {"split after ESC", {{0ms, "5\x1b"}, {20ms, "[A0"}}, "50"},
       {"split inside the parameters", {{0ms, "\x1b[1"}, {5ms, "5"}, {10ms, "~z"}}, "z"},
       {"split after ESC O", {{0ms, "\x1bO"}, {1ms, "Qk"}}, "k"},
