@@ -8,6 +8,7 @@
 #include "reports/score_listing.h"
 #include "runtime/endings.h"
 #include "runtime/text.h"
+#include "term/goodbye.h"
 #include "term/line_editor.h"
 #include "term/output.h"
 
@@ -32,19 +33,6 @@ void OfferListing(Door& d) {
   } else {
     ShowScores(d);
   }
-}
-
-void SayGoodbye(Door& d) {
-  NewLine(d);
-  PrintCyan(d, "Closing the ");
-  PrintRed(d, "WILDCAT!");
-  PrintCyan(d, " Door and Returning to ");
-  PrintWhite(d, d.bbsName);
-  NewLine(d);
-  PrintMagenta(d, "Please Wait...");
-  NewLine(d);
-  PrintYellow(d);
-  NewLine(d);
 }
 
 }  // namespace

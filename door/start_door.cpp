@@ -9,6 +9,7 @@
 #include "runtime/keys.h"
 #include "runtime/serial_line.h"
 #include "runtime/text.h"
+#include "term/goodbye.h"
 #include "term/output.h"
 #include "term/status_line.h"
 #include "term/sysop_keys.h"
@@ -108,14 +109,7 @@ void FastExit(Door& d) {
   screen.SetColor(12, 0);
   screen.WriteLine("Carrier Dropped !!!");
   screen.WriteLine("");
-  screen.SetColor(11, 0);
-  screen.Write("Closing the ");
-  screen.SetColor(12, 0);
-  screen.Write("WILDCAT!");
-  screen.SetColor(11, 0);
-  screen.Write(" Door and Returning to ");
-  screen.SetColor(15, 0);
-  screen.WriteLine(d.bbsName);
+  ShowClosingLine(screen, d.bbsName);
   screen.WriteLine("");
   screen.SetColor(13, 0);
   screen.WriteLine("Using fast exit to save data...");

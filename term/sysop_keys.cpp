@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "runtime/keys.h"
+#include "term/goodbye.h"
 #include "term/line_editor.h"
 #include "term/output.h"
 
@@ -146,16 +147,8 @@ void ForceReturn(Terminal& t) {
   NewLines(t, 2);
   PrintRed(t, "Sysop has requested that you return to ");
   PrintYellow(t, t.bbsName);
-  NewLines(t, 3);
-  PrintCyan(t, "Closing the ");
-  PrintRed(t, "WILDCAT!");
-  PrintCyan(t, " Door and Returning to ");
-  PrintWhite(t, t.bbsName);
-  NewLine(t);
-  PrintMagenta(t, "Please Wait...");
-  NewLine(t);
-  PrintYellow(t);
-  NewLine(t);
+  NewLines(t, 2);
+  SayGoodbye(t);
   EndVisit(t, ExitReason::kForcedOff);
 }
 

@@ -1,0 +1,48 @@
+// The goodbye banner.
+#include "term/goodbye.h"
+
+#include <array>
+
+#include "term/output.h"
+
+namespace quarrigan {
+
+namespace {
+
+struct Piece {
+  void (*print)(Terminal&, std::string_view);
+  int localColor;  // the colour that print shows on the sysop's screen
+  const char* text;
+};
+
+// The closing line before the board's name, which follows in white.
+constexpr std::array<Piece, 3> kClosing = {{
+    {PrintCyan, 11, "Closing the "},
+    {PrintRed, 12, "WILDCAT!"},
+    {PrintCyan, 11, " Door and Returning to "},
+}};
+constexpr int kLocalWhite = 15;
+
+}  // namespace
+
+void SayGoodbye(Terminal& t) {
+  NewLine(t);
+  for (const Piece& piece : kClosing) piece.print(t, piece.text);
+  PrintWhite(t, t.bbsName);
+  NewLine(t);
+  PrintMagenta(t, "Please Wait...");
+  NewLine(t);
+  PrintYellow(t);
+  NewLine(t);
+}
+
+void ShowClosingLine(Screen& screen, const std::string& bbsName) {
+  for (const Piece& piece : kClosing) {
+    screen.SetColor(piece.localColor, 0);
+    screen.Write(piece.text);
+  }
+  screen.SetColor(kLocalWhite, 0);
+  screen.WriteLine(bbsName);
+}
+
+}  // namespace quarrigan
