@@ -44,19 +44,6 @@ std::string Esc(std::string_view sequence) { return kEsc + std::string(sequence)
 
 std::string Blanks(std::size_t count) { return std::string(count, kBlank); }
 
-// The text cut or padded on the right to exactly the width.
-std::string LeftAligned(std::string_view text, std::size_t width) {
-  std::string field = Left(text, width);
-  field.append(width - field.size(), kBlank);
-  return field;
-}
-
-// The text cut to the width, with blanks in front up to the width.
-std::string RightAligned(std::string_view text, std::size_t width) {
-  const std::string field = Left(text, width);
-  return Blanks(width - field.size()) + field;
-}
-
 std::string Line(std::string_view text) { return std::string(text) + std::string(kLineEnd); }
 
 // Moves 7 columns right, draws two shadow cells and sets the box colours.

@@ -4,6 +4,7 @@
 #include "game/money_format.h"
 #include "game/score_file.h"
 #include "reports/rank_text.h"
+#include "runtime/text.h"
 #include "term/line_editor.h"
 #include "term/output.h"
 
@@ -14,13 +15,6 @@ namespace {
 constexpr int kRowsPerPage = 21;
 constexpr std::size_t kNameWidth = 25;
 constexpr std::size_t kMoneyWidth = 11;
-
-// Names longer than the column are cut, so that the columns after them stay in place.
-std::string NameColumn(const std::string& name) {
-  std::string column = name.substr(0, kNameWidth);
-  column.resize(kNameWidth, ' ');
-  return column;
-}
 
 std::string MoneyColumn(const ScoreEntry& entry) {
   std::string dollars = entry.name.empty() ? std::string{} : FormatMoney(entry.score);
@@ -45,7 +39,7 @@ void ShowScores(Door& d) {
     const ScoreEntry& entry = d.scores.slots[slot];
     ++rows;
     PrintWhite(d, RankText(slot - 1));
-    PrintCyan(d, NameColumn(entry.name));
+    PrintCyan(d, LeftAligned(entry.name, kNameWidth));
     PrintWhite(d, MoneyColumn(entry));
     PrintYellow(d, entry.date);
     NewLine(d);

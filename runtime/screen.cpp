@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "runtime/text.h"
+
 namespace quarrigan {
 namespace {
 
@@ -69,11 +71,7 @@ void Screen::AdvanceToColumn(int column) {
   ++version_;
 }
 
-void Screen::WriteField5(std::string_view text) {
-  std::string field(text.substr(0, kFieldWidth));
-  field.resize(kFieldWidth, ' ');
-  Write(field);
-}
+void Screen::WriteField5(std::string_view text) { Write(LeftAligned(text, kFieldWidth)); }
 
 void Screen::SetScrollRegion(int top, int bottom) {
   top = ClampRow(top);

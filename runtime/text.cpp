@@ -124,6 +124,17 @@ std::string Right(std::string_view text, std::size_t count) {
   return std::string(text.substr(text.size() - count));
 }
 
+std::string LeftAligned(std::string_view text, std::size_t width) {
+  std::string field = Left(text, width);
+  field.append(width - field.size(), ' ');
+  return field;
+}
+
+std::string RightAligned(std::string_view text, std::size_t width) {
+  const std::string field = Left(text, width);
+  return std::string(width - field.size(), ' ') + field;
+}
+
 // Position 0 is taken as 1, the first character.
 std::string Mid(std::string_view text, std::size_t position, std::size_t count) {
   const std::size_t start = position == 0 ? 0 : position - 1;

@@ -42,6 +42,11 @@ std::string Left(std::string_view text, std::size_t count);
 std::string Right(std::string_view text, std::size_t count);
 std::string Mid(std::string_view text, std::size_t position, std::size_t count);
 
+// Fields of exactly width characters: the text cut to the width, then blanks after it
+// (LeftAligned) or in front of it (RightAligned), so that the columns after it stay in place.
+std::string LeftAligned(std::string_view text, std::size_t width);
+std::string RightAligned(std::string_view text, std::size_t width);
+
 // A text read from a file as the door keeps it: no control codes (they could carry terminal
 // commands onto screens and logs) and no double quote (it would break the record format).
 std::string CleanCallerName(std::string_view text);

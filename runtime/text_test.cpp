@@ -159,6 +159,25 @@ TEST(TextHelpers, SubstringsGiveWhatThereIs) {
   EXPECT_EQ(Mid("abc", 100, 1), "");
 }
 
+TEST(TextHelpers, AlignedFieldsAreCutOrPaddedToTheirWidth) {
+  struct Case {
+    std::string text;
+    std::size_t width;
+    std::string left, right;
+  };
+  const std::vector<Case> cases = {
+      {"abc", 5, "abc  ", "  abc"},
+      {"abcdefg", 5, "abcde", "abcde"},  // cut on the right either way
+      {"abcde", 5, "abcde", "abcde"},
+      {"", 3, "   ", "   "},
+      {"abc", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LeftAligned(c.text, c.width), c.left) << c.text << " in " << c.width;
+    EXPECT_EQ(RightAligned(c.text, c.width), c.right) << c.text << " in " << c.width;
+  }
+}
+
 TEST(RecordLine, QuotesEachFieldAndEndsWithCrLf) {
   EXPECT_EQ(RecordLine({"JOHN DOE", "12-22-2026", " 100"}),
             "\"JOHN DOE\",\"12-22-2026\",\" 100\"\r\n");
