@@ -31,6 +31,7 @@
 #include "testing/fake_keyboard.h"
 #include "testing/fake_serial_line.h"
 #include "testing/fake_wait.h"
+#include "testing/manual_clock.h"
 
 namespace quarrigan {
 namespace {

@@ -8,6 +8,7 @@
 #include "runtime/input_wait.h"
 #include "testing/fake_keyboard.h"
 #include "testing/fake_serial_line.h"
+#include "testing/manual_clock.h"
 
 namespace quarrigan {
 

@@ -1,5 +1,5 @@
 // The simulated clock: its calendar moves with its monotonic time.
-#include "runtime/clock.h"
+#include "testing/manual_clock.h"
 
 #include <gtest/gtest.h>
 

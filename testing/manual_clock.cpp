@@ -1,5 +1,5 @@
-// Monotonic time for deadlines, and the calendar texts the door shows and stores.
-#include "runtime/clock.h"
+// Simulated time for tests.
+#include "testing/manual_clock.h"
 
 #include <cstdio>
 
