@@ -53,7 +53,6 @@ struct Door : Terminal {
   std::int32_t moneyAtStart = 0;
 
   // The game.
-  bool doubleOrNothing = false;
   std::int16_t turn = 0;
   std::int16_t rememberedTurn = 0;
 

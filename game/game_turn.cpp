@@ -195,7 +195,6 @@ bool AskTryAgain(Door& d) {
 void OfferDoubleOrNothing(Door& d) {
   ClearScreens(d);
   NewLine(d);
-  d.doubleOrNothing = true;
   NewLines(d, 2);
   PrintWhite(d, "Ok, so you had a streak of good luck this time.");
   NewLine(d);
@@ -231,7 +230,6 @@ std::string TossCoin(Door& d) {
 }
 
 void PlayGame(Door& d) {
-  d.doubleOrNothing = false;
   if (d.rememberedTurn == 0) d.rememberedTurn = 1;
   d.turn = d.rememberedTurn;
   ClearScreens(d);

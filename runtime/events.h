@@ -43,7 +43,6 @@ class Events {
 
   // The next queued key that no armed trap took, or empty.
   std::string TakeKey();
-  bool HasKey() const { return !queue_.empty(); }
 
   // When the wait for input must end so that the next tick runs on time.
   std::optional<Millis> NextDeadline() const;
