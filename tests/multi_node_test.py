@@ -4,12 +4,16 @@ its own drop file and a caller on a socket pair who plays a whole day. Every cal
 account must be in Quarr.dat and in the bulletins; the first visits of a new month crown one
 champion, once. Also: a missing score file is named on standard error.
 
-Usage: multi_node_test.py PROGRAM DATA_FOLDER CASE   (CASE: nodes=N, new-month=N, missing-scores)
+Usage: multi_node_test.py PROGRAM DATA_FOLDER CASE
+  CASE: nodes=N, new-month=N, killed=N (N visits killed at random moments, the files whole
+        after each; then a visit that saves), missing-scores
 """
 import datetime
 import os
+import random
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -232,6 +236,65 @@ def case_new_month(program, data, count):
     return failures, f"{count} nodes starting a new month: one champion, crowned once"
 
 
+def check_whole(folder, failures, when):
+    """The score file and the bulletins are whole: each as some visit wrote it, never cut."""
+    try:
+        table = table_of(folder)
+        if any(len(fields) != 3 for fields in table):
+            failures.append(f"{when}: a record of Quarr.dat is cut: {table}")
+    except AssertionError as error:
+        failures.append(f"{when}: {error}")
+    for name, lines in (("TOP10.ANS", 19), ("TOP10.TXT", 17)):
+        path = os.path.join(folder, name)
+        if not os.path.exists(path):
+            continue
+        with open(path, "rb") as bulletin:
+            text = bulletin.read()
+        if text.count(b"\r\n") != lines or not text.endswith(b"\r\n"):
+            failures.append(f"{when}: {name} is cut: {len(text)} bytes")
+
+
+def case_killed(program, data, count):
+    callers = [f"Killed {i}" for i in range(count)] + ["Last Caller"]
+    scores = [("", datetime.date.today().strftime("%m-01-%Y"), "")]
+    folder = door_folder(data, callers, scores)
+    failures = []
+    chance = random.Random(count)
+    try:
+        for i in range(count):
+            node = Node(program, folder, i + 1, callers[i])
+            deadline = time.monotonic() + VISIT_LIMIT_SECONDS
+            node.received = read_until(node.caller, b"to continue...", b"", deadline)
+            node.caller.sendall(whole_day(i).encode())
+            # Somewhere in the visit, the save included: a whole visit takes tens of milliseconds.
+            # The caller reads meanwhile, as a caller does: the door's output keeps flowing.
+            kill_at = time.monotonic() + chance.uniform(0, 0.03)
+            while time.monotonic() < kill_at:
+                node.caller.settimeout(max(kill_at - time.monotonic(), 0.001))
+                try:
+                    if not node.caller.recv(65536):
+                        break
+                except socket.timeout:
+                    break
+            node.child.send_signal(signal.SIGKILL)
+            node.finish()
+            check_whole(folder, failures, f"after kill {i}")
+        last = Node(program, folder, count + 1, "Last Caller")
+        deadline = time.monotonic() + VISIT_LIMIT_SECONDS
+        last.received = read_until(last.caller, b"to continue...", b"", deadline)
+        last.play(deadline)
+        status, stderr = last.finish()
+        if last.error or status != 0:
+            failures.append(f"the visit after the kills: {last.error} {status} {stderr.strip()}")
+        else:
+            check_table(folder, [last], failures)
+        saved = sum(1 for fields in table_of(folder)[1:] if fields[0].startswith("Killed"))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return failures, (f"{count} visits killed ({saved} after their save): the files stayed whole "
+                      "and the next visit saved")
+
+
 def case_missing_scores(program, data):
     folder = door_folder(data, ["John Doe"], [])
     os.remove(os.path.join(folder, "Quarr.dat"))
@@ -259,6 +322,8 @@ def main():
         failures, passed = case_nodes(program, data, int(count))
     elif kind == "new-month":
         failures, passed = case_new_month(program, data, int(count))
+    elif kind == "killed":
+        failures, passed = case_killed(program, data, int(count))
     elif kind == "missing-scores":
         failures, passed = case_missing_scores(program, data)
     else:
