@@ -106,14 +106,14 @@ void RaiseDtr(Door& d) {
 void FastExit(Door& d) {
   Screen& screen = d.platform.screen;
   screen.ClearRegion();
-  screen.SetColor(12, 0);
+  screen.SetColor(kLocalRed, 0);
   screen.WriteLine("Carrier Dropped !!!");
   screen.WriteLine("");
   ShowClosingLine(screen, d.bbsName);
   screen.WriteLine("");
-  screen.SetColor(13, 0);
+  screen.SetColor(kLocalMagenta, 0);
   screen.WriteLine("Using fast exit to save data...");
-  screen.SetColor(14, 0);
+  screen.SetColor(kLocalYellow, 0);
   // DTR is raised while the line is still open: closing leaves it as it was set.
   RaiseDtr(d);
   d.platform.serial.Close();

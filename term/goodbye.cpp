@@ -11,17 +11,16 @@ namespace {
 
 struct Piece {
   void (*print)(Terminal&, std::string_view);
-  int localColor;  // the colour that print shows on the sysop's screen
+  int localColor;  // what print shows on the sysop's screen
   const char* text;
 };
 
 // The closing line before the board's name, which follows in white.
 constexpr std::array<Piece, 3> kClosing = {{
-    {PrintCyan, 11, "Closing the "},
-    {PrintRed, 12, "WILDCAT!"},
-    {PrintCyan, 11, " Door and Returning to "},
+    {PrintCyan, kLocalCyan, "Closing the "},
+    {PrintRed, kLocalRed, "WILDCAT!"},
+    {PrintCyan, kLocalCyan, " Door and Returning to "},
 }};
-constexpr int kLocalWhite = 15;
 
 }  // namespace
 

@@ -7,14 +7,6 @@ namespace quarrigan {
 
 namespace {
 
-constexpr int kBlue = 9;
-constexpr int kGreen = 10;
-constexpr int kCyan = 11;
-constexpr int kRed = 12;
-constexpr int kMagenta = 13;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-
 bool SerialInUse(const Terminal& t) { return t.localMode == 0 && t.serialOpen; }
 
 void PrintInColor(Terminal& t, int localColor, const std::string& colorText) {
@@ -61,13 +53,13 @@ void SendText(Terminal& t) {
   t.ansiPrefix.clear();
 }
 
-void PrintBlue(Terminal& t) { PrintInColor(t, kBlue, t.colors.blue); }
-void PrintGreen(Terminal& t) { PrintInColor(t, kGreen, t.colors.green); }
-void PrintCyan(Terminal& t) { PrintInColor(t, kCyan, t.colors.cyan); }
-void PrintRed(Terminal& t) { PrintInColor(t, kRed, t.colors.red); }
-void PrintMagenta(Terminal& t) { PrintInColor(t, kMagenta, t.colors.magenta); }
-void PrintYellow(Terminal& t) { PrintInColor(t, kYellow, t.colors.yellow); }
-void PrintWhite(Terminal& t) { PrintInColor(t, kWhite, t.colors.white); }
+void PrintBlue(Terminal& t) { PrintInColor(t, kLocalBlue, t.colors.blue); }
+void PrintGreen(Terminal& t) { PrintInColor(t, kLocalGreen, t.colors.green); }
+void PrintCyan(Terminal& t) { PrintInColor(t, kLocalCyan, t.colors.cyan); }
+void PrintRed(Terminal& t) { PrintInColor(t, kLocalRed, t.colors.red); }
+void PrintMagenta(Terminal& t) { PrintInColor(t, kLocalMagenta, t.colors.magenta); }
+void PrintYellow(Terminal& t) { PrintInColor(t, kLocalYellow, t.colors.yellow); }
+void PrintWhite(Terminal& t) { PrintInColor(t, kLocalWhite, t.colors.white); }
 
 void PrintBlue(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintBlue); }
 void PrintGreen(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintGreen); }
@@ -135,7 +127,7 @@ void CheckCarrier(Terminal& t) {
   screen.SetScrollRegion(1, Screen::kRows);
   screen.ClearRegion();
   screen.WriteLine("");
-  screen.SetColor(12, 0);
+  screen.SetColor(kLocalRed, 0);
   screen.WriteLine("Carrier Dropped !!!");
   t.localMode = 1;
   EndVisit(t, ExitReason::kCarrierDropped);

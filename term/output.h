@@ -6,6 +6,15 @@
 
 namespace quarrigan {
 
+// The sysop's screen colours of the colour routines, on background 0.
+inline constexpr int kLocalBlue = 9;
+inline constexpr int kLocalGreen = 10;
+inline constexpr int kLocalCyan = 11;
+inline constexpr int kLocalRed = 12;
+inline constexpr int kLocalMagenta = 13;
+inline constexpr int kLocalYellow = 14;
+inline constexpr int kLocalWhite = 15;
+
 void SetAnsiColors(Terminal& t);
 void SetMonoColors(Terminal& t);
 

@@ -46,10 +46,10 @@ void SysopChat(Terminal& t) {
   PrintGreen(t, "Sysop CHAT active...");
   NewLine(t);
   Screen& screen = t.platform.screen;
-  screen.SetColor(15, 0);
+  screen.SetColor(kLocalWhite, 0);
   screen.WriteLine("Sysop, press ESC to exit.");
   NewLine(t);
-  screen.SetColor(11, 0);
+  screen.SetColor(kLocalCyan, 0);
   screen.MoveCursor(std::nullopt, 1);
   CheckCarrier(t);
 
@@ -107,21 +107,21 @@ void ShowUserRecord(Terminal& t, const UserRecord& record) {
   screen.MoveCursor(1, 1, true);
 
   screen.WriteLine("");
-  screen.SetColor(11, 0);
+  screen.SetColor(kLocalCyan, 0);
   screen.Write("Displaying user status for ");
-  screen.SetColor(12, 0);
+  screen.SetColor(kLocalRed, 0);
   screen.WriteLine(record.playerName);
   screen.WriteLine("");
   for (std::size_t row = 0; row < kRecordLabels.size(); ++row) {
-    screen.SetColor(11, 0);
+    screen.SetColor(kLocalCyan, 0);
     screen.Write(kRecordLabels[row]);
-    screen.SetColor(14, 0);
+    screen.SetColor(kLocalYellow, 0);
     const std::string& value = record.values[row];
     screen.WriteLine(row == kPasswordRow ? std::string(value.size(), '*') : value);
   }
-  screen.SetColor(11, 0);
+  screen.SetColor(kLocalCyan, 0);
   screen.WriteLine("");
-  screen.SetColor(12, 0);
+  screen.SetColor(kLocalRed, 0);
   screen.Write("[Press any Key]");
 
   // The caller's typing meanwhile stays in the line's buffer for the editor.
@@ -136,9 +136,9 @@ void ShowUserRecord(Terminal& t, const UserRecord& record) {
     WriteSerial(t, std::string(1, kBell) + "Sysop is finished.  The " + t.titleText +
                        " will now resume.\r");
   } else {
-    screen.SetColor(11);
+    screen.SetColor(kLocalCyan);
     screen.Write(t.titleText);
-    screen.SetColor(14);
+    screen.SetColor(kLocalYellow);
     screen.WriteLine(" has sucessfully resumed.");
   }
 }
