@@ -93,7 +93,16 @@ int main(int argc, char** argv) {
   if (localConsole && !options.commandLine.empty()) renderer.Start();
   PosixFileSystem files(".");
   // The console socket is made at the first wait, when start-up has read which node this is.
-  ConsoleSocket console(screen, kConsoleFolder);
+  // Its messages would be drawn over the sysop's screen while the renderer has the terminal.
+  std::vector<std::string> consoleMessages;
+  ConsoleSocket console(screen, kConsoleFolder, [&](const std::string& message) {
+    const std::string line = "quarrigan: console: " + message + "\n";
+    if (renderer.Active() && isatty(STDERR_FILENO) == 1) {
+      consoleMessages.push_back(line);
+    } else {
+      std::fputs(line.c_str(), stderr);
+    }
+  });
   bool consoleTried = !options.console;
   const Door* visit = nullptr;
   PollWait wait(
@@ -128,6 +137,7 @@ int main(int argc, char** argv) {
   }
   // A failure stays readable once the terminal is back to its own screen.
   if (localConsole && (!drawn || status != 0)) PrintConsoleText(screen);
+  for (const std::string& line : consoleMessages) std::fputs(line.c_str(), stderr);
   // What failed, for a sysop who reads the board's log of the door's standard error.
   for (const RuntimeFailure& failure : door.failures) {
     std::fprintf(stderr, "%s\n", FailureReport(failure.number, failure.detail).c_str());

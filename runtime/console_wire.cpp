@@ -107,8 +107,8 @@ bool ApplyScreenChanges(std::string_view payload, Screen& mirror) {
 std::string EncodeSummary(const VisitSummary& summary) {
   std::string payload;
   bool first = true;
-  for (const std::string* field :
-       {&summary.node, &summary.caller, &summary.minutesLeft, &summary.doing, &summary.since}) {
+  for (const std::string* field : {&summary.node, &summary.caller, &summary.minutesLeft,
+                                   &summary.doing, &summary.since, &summary.watchers}) {
     if (!first) payload += '\t';
     first = false;
     std::string clean = *field;
@@ -120,8 +120,8 @@ std::string EncodeSummary(const VisitSummary& summary) {
 
 VisitSummary DecodeSummary(std::string_view payload) {
   VisitSummary summary;
-  std::string* fields[] = {&summary.node, &summary.caller, &summary.minutesLeft, &summary.doing,
-                           &summary.since};
+  std::string* fields[] = {&summary.node,  &summary.caller, &summary.minutesLeft,
+                           &summary.doing, &summary.since,  &summary.watchers};
   std::size_t field = 0;
   for (char c : payload) {
     if (c == '\t') {

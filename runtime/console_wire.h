@@ -74,6 +74,7 @@ struct VisitSummary {
   std::string minutesLeft;
   std::string doing;
   std::string since;
+  std::string watchers;  // how many console programs watch it
 };
 
 std::string EncodeSummary(const VisitSummary& summary);

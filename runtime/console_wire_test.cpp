@@ -77,13 +77,14 @@ TEST(ConsoleWire, MalformedScreenPayloadsAreRefused) {
 }
 
 TEST(ConsoleWire, SummaryRoundTripsAndKeepsTabsOutOfFields) {
-  const VisitSummary summary{"2", "John\tDoe", "43", "turn 3", "14:31:07"};
+  const VisitSummary summary{"2", "John\tDoe", "43", "turn 3", "14:31:07", "1"};
   const VisitSummary back = DecodeSummary(EncodeSummary(summary));
   EXPECT_EQ(back.node, "2");
   EXPECT_EQ(back.caller, "John Doe");
   EXPECT_EQ(back.minutesLeft, "43");
   EXPECT_EQ(back.doing, "turn 3");
   EXPECT_EQ(back.since, "14:31:07");
+  EXPECT_EQ(back.watchers, "1");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ pseudo-terminal: both screens, the chat typed from the watcher, `--who`, and the
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -259,6 +260,22 @@ class WatchTest(unittest.TestCase):
         line.close()
         self.assertEqual(door.wait(timeout=PATIENCE), 0)
         self.assertEqual(self.socket_files(), [])
+
+    def test_script_without_a_terminal_follows_the_visit_to_its_end(self):
+        door, line = self.start_door()
+        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        follower = subprocess.Popen([os.path.abspath(DOOR), "--watch"], cwd=self.folder,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+        self.processes.append(follower)
+        wait_for([caller], lambda: re.search(r"title +\S+ +1$", self.who(), re.M),
+                 "the follower to attach")
+        line.close()  # the caller hangs up
+        out, _ = follower.communicate(timeout=PATIENCE)
+        self.assertEqual(follower.returncode, 0)
+        self.assertIn("Carrier Dropped !!!", out)  # the last screen, as the visit left it
+        self.assertRegex(out, r"The visit of process \d+ has ended: Carrier Dropped.\n$")
+        self.assertEqual(door.wait(timeout=PATIENCE), 0)
 
     def test_socket_is_removed_on_every_way_out_and_absent_when_turned_off(self):
         # (signal, how the door ends): the hang-up signals end the visit through its exit, the

@@ -38,6 +38,8 @@ namespace {
 constexpr std::chrono::milliseconds kLastWords{500};
 constexpr int kBacklog = 8;
 constexpr std::size_t kMaxHeld = 4096;  // from a console program, which sends only keys
+constexpr std::size_t kMaxPeers = 16;
+constexpr std::size_t kMaxKeys = 256;  // keys not yet read by the door
 
 void LogToStandardError(const std::string& text) {
   const std::string line = "quarrigan: console: " + text + "\n";
@@ -132,7 +134,7 @@ bool ConsoleSocket::Open(const std::string& node) {
     log_(folder_ + ": chmod: " + ErrorText(errno));
     return false;
   }
-  node_ = PlainName(node) ? node : std::to_string(getpid());
+  node_ = PlainName(node) ? node : "pid " + std::to_string(getpid());
   path_ = folder_ + "/" + ConsoleSocketName(node);
   if (!BindListener()) {
     path_.clear();
@@ -223,13 +225,24 @@ void ConsoleSocket::Service() {
 void ConsoleSocket::Accept() {
   for (;;) {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN: nobody else waiting
+    if (fd < 0 && errno == EINTR) continue;
+    if (fd < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
+      // Out of descriptors, say: the waiting connection would wake the door again and again.
+      log_("accept: " + ErrorText(errno) + "; no further watchers for this visit");
+      epoll_ctl(events_, EPOLL_CTL_DEL, listener_, nullptr);
+    }
+    if (fd < 0) return;
     ucred credentials{};
     socklen_t size = sizeof(credentials);
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
         (credentials.uid != geteuid() && credentials.uid != 0)) {
       log_("refused a connection from user id " + std::to_string(credentials.uid) + " (process " +
            std::to_string(credentials.pid) + ")");
+      close(fd);
+      continue;
+    }
+    if (peers_.size() >= kMaxPeers) {
+      log_("too many console connections; one refused");
       close(fd);
       continue;
     }
@@ -268,6 +281,7 @@ void ConsoleSocket::Handle(Peer& peer, const Frame& frame) {
   if (frame.kind == wire::kHello && frame.payload == std::string(1, wire::kModeAsk)) {
     VisitSummary summary = summary_ ? summary_() : VisitSummary{};
     summary.node = node_;
+    summary.watchers = std::to_string(WatcherCount());
     Send(peer, wire::kAbout, EncodeSummary(summary));
     peer.closing = true;
   } else if (frame.kind == wire::kHello && frame.payload == std::string(1, wire::kModeWatch) &&
@@ -278,7 +292,8 @@ void ConsoleSocket::Handle(Peer& peer, const Frame& frame) {
                                 [](const auto& other) { return other->hasKeys; });
     Send(peer, wire::kRole,
          std::string(1, peer.hasKeys ? wire::kRoleKeys : wire::kRoleWatchOnly) + node_);
-  } else if (frame.kind == wire::kKey && peer.hasKeys && !frame.payload.empty()) {
+  } else if (frame.kind == wire::kKey && peer.hasKeys && !frame.payload.empty() &&
+             keys_.size() < kMaxKeys) {
     keys_.push_back(frame.payload);
   } else if (frame.kind != wire::kKey) {
     peer.broken = true;  // not a console program

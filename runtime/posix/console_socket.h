@@ -38,7 +38,8 @@ class ConsoleSocket : public Keyboard {
   bool IsOpen() const { return listener_ >= 0; }
   const std::string& Path() const { return path_; }
 
-  // Asked whenever a console program wants the visit's summary; the node is filled in here.
+  // Asked whenever a console program wants the visit's summary; the node and the count of
+  // watchers are filled in here.
   void SetSummary(std::function<VisitSummary()> summary) { summary_ = std::move(summary); }
 
   // For the door's wait: one descriptor that is readable whenever the listener or a console

@@ -164,16 +164,20 @@ TEST_F(ConsoleSocketTest, FirstWatcherHasTheKeysUntilItLeaves) {
 TEST_F(ConsoleSocketTest, ListingAsksForTheSummaryWithoutBecomingAWatcher) {
   auto console = MakeConsole();
   ASSERT_TRUE(console->Open("2"));
-  console->SetSummary([] { return VisitSummary{"", "JOHN DOE", "43", "menu", "14:31:07"}; });
+  console->SetSummary([] { return VisitSummary{"", "JOHN DOE", "43", "menu", "14:31:07", ""}; });
+  WatcherSession watcher;
+  ASSERT_TRUE(watcher.Connect(console->Path(), wire::kModeWatch));
+  console->Service();
   WatcherSession asker;
   ASSERT_TRUE(asker.Connect(console->Path(), wire::kModeAsk));
   console->Service();
-  EXPECT_EQ(console->WatcherCount(), 0);
+  EXPECT_EQ(console->WatcherCount(), 1);
   EXPECT_FALSE(asker.Receive());  // answered, then closed
   ASSERT_TRUE(asker.Summary());
   EXPECT_EQ(asker.Summary()->node, "2");
   EXPECT_EQ(asker.Summary()->caller, "JOHN DOE");
   EXPECT_EQ(asker.Summary()->doing, "menu");
+  EXPECT_EQ(asker.Summary()->watchers, "1");
 }
 
 TEST_F(ConsoleSocketTest, WatcherGetsTheLastScreenAndHowTheVisitEnded) {

@@ -77,8 +77,13 @@ bool SendAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// "node 2", or "process 77" for a visit that did not know its node.
 std::string NodeWords(const std::string& label) {
-  return label.rfind("pid ", 0) == 0 ? "the visit of " + label : "node " + label;
+  return label.rfind("pid ", 0) == 0 ? "process " + label.substr(4) : "node " + label;
+}
+
+std::string VisitWords(const std::string& label) {
+  return (label.rfind("pid ", 0) == 0 ? "the visit of " : "the visit on ") + NodeWords(label);
 }
 
 // The one socket to watch, or empty with the reason in why.
@@ -112,7 +117,7 @@ std::string ChooseSocket(const std::string& folder, const std::string& node, std
 // room, else over its last row (only for a watcher without the keys, who has no use for the
 // key labels there).
 std::string NoteText(const WatcherSession& session) {
-  const std::string who = NodeWords(session.Node());
+  const std::string who = VisitWords(session.Node());
   if (session.HasKeys()) return "Watching " + who + " with the keys.  Ctrl-] detaches.";
   return "Watching " + who + ", watch only: another watcher has the keys.  Ctrl-] detaches.";
 }
@@ -143,6 +148,32 @@ void DrawNoteBelow(const WatcherSession& session, int terminalRows) {
                 std::to_string(terminalRows) + ";1H\x1b[0;30;47m\x1b[2K" + NoteText(session) +
                 "\x1b[0m\x1b"
                 "8");
+}
+
+std::string EndingLine(const WatcherSession& session) {
+  std::string who = VisitWords(session.Node());
+  who[0] = 'T';
+  if (!session.Ended()) return who + " went away without a word.\n";
+  const std::string how = session.EndText().empty() ? "" : ": " + session.EndText();
+  return who + " has ended" + how + ".\n";
+}
+
+// Without a terminal (a script, a benchmark): the visit is followed to its end without
+// drawing or keys, and its last screen printed as text.
+int FollowUnseen(WatcherSession& session) {
+  bool open = true;
+  while (open && !session.Ended()) {
+    pollfd entry{session.Descriptor(), POLLIN, 0};
+    if (poll(&entry, 1, -1) < 0 && errno != EINTR) break;
+    open = session.Receive();
+  }
+  std::string text;
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    text += Cp437TextToUtf8(session.Mirror().TrimmedRowText(row)) + "\n";
+  }
+  text += EndingLine(session);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return session.Ended() ? 0 : 1;
 }
 
 }  // namespace
@@ -251,9 +282,9 @@ int RunWho(const std::string& folder, std::FILE* out) {
     char line[200];
     if (const auto& summary = session.Summary()) {
       const std::string caller = Cp437TextToUtf8(summary->caller);
-      std::snprintf(line, sizeof(line), "%-6s %-25s %4s  %-14s %s\n",
+      std::snprintf(line, sizeof(line), "%-6s %-25s %4s  %-14s %-8s  %s\n",
                     ConsoleSocketLabel(name).c_str(), caller.c_str(), summary->minutesLeft.c_str(),
-                    summary->doing.c_str(), summary->since.c_str());
+                    summary->doing.c_str(), summary->since.c_str(), summary->watchers.c_str());
     } else {
       std::snprintf(line, sizeof(line), "%-6s (not answering)\n", ConsoleSocketLabel(name).c_str());
     }
@@ -264,8 +295,8 @@ int RunWho(const std::string& folder, std::FILE* out) {
     return 0;
   }
   char header[200];
-  std::snprintf(header, sizeof(header), "%-6s %-25s %4s  %-14s %s\n", "NODE", "CALLER", "LEFT",
-                "DOING", "SINCE");
+  std::snprintf(header, sizeof(header), "%-6s %-25s %4s  %-14s %-8s  %s\n", "NODE", "CALLER",
+                "LEFT", "DOING", "SINCE", "WATCHERS");
   std::fputs((header + text).c_str(), out);
   return 0;
 }
@@ -277,15 +308,12 @@ int RunWatch(const std::string& folder, const std::string& node) {
     std::fprintf(stderr, "quarrigan: %s.\n", why.c_str());
     return 1;
   }
-  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
-    std::fputs("quarrigan: --watch needs a terminal on standard input and output.\n", stderr);
-    return 2;
-  }
   WatcherSession session;
   if (!session.Connect(path, wire::kModeWatch)) {
     std::fprintf(stderr, "quarrigan: %s: the visit has ended.\n", path.c_str());
     return 1;
   }
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return FollowUnseen(session);
   auto keyboard = std::make_unique<PosixKeyboard>(STDIN_FILENO, KeyboardMode::kWhenTty);
   Screen display;
   TerminalRenderer renderer(display, STDOUT_FILENO);
@@ -339,18 +367,12 @@ int RunWatch(const std::string& folder, const std::string& node) {
 
   renderer.Finish();
   keyboard.reset();  // the terminal's own settings back before the last words
-  const std::string who = NodeWords(session.Node().empty() ? node : session.Node());
   if (detached) {
-    std::printf("Detached from %s; the visit goes on.\n", who.c_str());
+    std::printf("Detached from %s; it goes on.\n", VisitWords(session.Node()).c_str());
     return 0;
   }
-  if (session.Ended()) {
-    const std::string how = session.EndText().empty() ? "" : ": " + session.EndText();
-    std::printf("The visit on %s has ended%s.\n", who.c_str(), how.c_str());
-    return 0;
-  }
-  std::printf("The visit on %s went away without a word.\n", who.c_str());
-  return 1;
+  std::fputs(EndingLine(session).c_str(), stdout);
+  return session.Ended() ? 0 : 1;
 }
 
 }  // namespace quarrigan
