@@ -1,0 +1,604 @@
+"""Measures the real door beside a bare poll/read/write echo program and prints one table.
+
+Run through bench/run, which builds the programs. Everything runs on this machine over local
+pipes: pseudo-terminals for the sysop's console, socket pairs for a caller handed over on
+standard input and output. Launches of the door and of the bare loop alternate, so that both
+see the same machine. Figures are measurements, not checks: nothing here fails on a slow run.
+"""
+
+import argparse
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+POLL_SYSCALLS = {7, 271, 232, 281}  # poll, ppoll, epoll_wait, epoll_pwait
+PROMPT = b"continue..."
+BARE_PROMPT = b"ready> "
+KEY, ERASE = b"x", b"\x08"
+# What shows that the echo of each key arrived: the letter, and the blank that erases it. The
+# door's screen drawing uses neither inside its escape sequences.
+ECHO_MARK = {KEY: b"x", ERASE: b" "}
+DEADLINE = 10.0  # seconds for anything to answer before the run gives up
+TRACED_DEADLINE = 120.0  # the same under strace, which stops the door at every system call
+
+DROP_FILE = {
+    1: "JOHN DOE", 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR", 7: "SECRET",
+    10: "14:29", 17: "555-0100", 18: "12-21-2026", 22: "42", 25: "3", 26: "7", 27: "8",
+    29: "COM1", 30: "01-02-1970",
+}
+
+
+class Failure(Exception):
+    pass
+
+
+def cpu_ns(pid):
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def wakeups(pid):
+    count = 0
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                count += int(line.split()[1])
+    return count
+
+
+def peak_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def waiting_in_poll(pid):
+    """Whether the program sleeps in a wait that could last (not a poll that only looks)."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    if not fields or not fields[0].isdigit() or int(fields[0]) not in POLL_SYSCALLS:
+        return False
+    return int(fields[0]) != 7 or int(fields[3], 16) != 0
+
+
+class Program:
+    """One started program: the door or the bare loop, in one of three connections.
+
+    pty: the program's standard streams are a pseudo-terminal (the door in local mode).
+    socket: standard input and output are one end of a socket pair (the door's --stdio).
+    screen: the caller on an inherited socket, the sysop's console on a pseudo-terminal.
+    """
+
+    def __init__(self, args, kind, mode, folder, wrap=()):
+        self.kind, self.mode = kind, mode
+        self.screen = None  # the console's pseudo-terminal when the caller is elsewhere
+        self.received = b""
+        actions = []
+        keep = []
+        if mode == "pty":
+            master, slave = pty.openpty()
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            actions += [(os.POSIX_SPAWN_DUP2, slave, n) for n in (0, 1, 2)]
+            self.line = master
+            keep.append(slave)
+        else:
+            ours, theirs = socket.socketpair()
+            self.sock = ours
+            self.line = ours.detach()
+            theirs = theirs.detach()
+            keep.append(theirs)
+            if mode == "socket":
+                null = os.open(os.devnull, os.O_WRONLY)
+                keep.append(null)
+                actions += [(os.POSIX_SPAWN_DUP2, theirs, 0),
+                            (os.POSIX_SPAWN_DUP2, theirs, 1),
+                            (os.POSIX_SPAWN_DUP2, null, 2)]
+            else:
+                master, slave = pty.openpty()
+                fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+                actions += [(os.POSIX_SPAWN_DUP2, slave, n) for n in (0, 1, 2)]
+                actions.append((os.POSIX_SPAWN_DUP2, theirs, 3))
+                self.screen = master
+                keep.append(slave)
+        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
+        cwd = os.getcwd()
+        os.chdir(folder)
+        try:
+            self.started = time.perf_counter()
+            self.pid = os.posix_spawn(wrap[0] if wrap else args[0], list(wrap) + list(args), env,
+                                      file_actions=actions, setsid=True)
+        finally:
+            os.chdir(cwd)
+        for fd in keep:
+            os.close(fd)
+        self.status = None
+
+    # Reading.
+    def drain_screen(self):
+        if self.screen is None:
+            return
+        while select.select([self.screen], [], [], 0)[0]:
+            try:
+                if not os.read(self.screen, 65536):
+                    return
+            except OSError:
+                return
+
+    def read_some(self, timeout):
+        fds = [self.line] + ([self.screen] if self.screen is not None else [])
+        ready = select.select(fds, [], [], timeout)[0]
+        got = b""
+        for fd in ready:
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                data = b""
+            if fd == self.line:
+                if not data:
+                    raise Failure(f"{self.kind} ({self.mode}) closed its line")
+                got += data
+        return got
+
+    def read_until(self, mark, deadline=DEADLINE):
+        end = time.perf_counter() + deadline
+        while mark not in self.received:
+            if time.perf_counter() > end:
+                raise Failure(f"{self.kind} ({self.mode}) never sent {mark!r}")
+            self.received += self.read_some(0.05)
+        self.received = self.received[self.received.index(mark) + len(mark):]
+
+    def settle(self):
+        """Reads until the program waits in poll with nothing more to send."""
+        end = time.perf_counter() + DEADLINE
+        quiet_since = None
+        while time.perf_counter() < end:
+            got = self.read_some(0.01)
+            self.received += got
+            if got or not waiting_in_poll(self.pid):
+                quiet_since = None
+                continue
+            if quiet_since is None:
+                quiet_since = time.perf_counter()
+            elif time.perf_counter() - quiet_since > 0.05:
+                return
+        raise Failure(f"{self.kind} ({self.mode}) never settled at a prompt")
+
+    def at_prompt(self):
+        self.read_until(PROMPT if self.kind == "door" else BARE_PROMPT)
+        self.settle()
+        self.received = b""
+        return self
+
+    def send(self, data):
+        os.write(self.line, data)
+
+    def stop(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.wait()
+        for fd in (self.line, self.screen):
+            if fd is not None:
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+        self.line = self.screen = None
+
+    def wait(self, timeout=DEADLINE):
+        end = time.perf_counter() + timeout
+        while self.status is None:
+            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
+            if pid:
+                self.status, self.max_rss_kb = status, usage.ru_maxrss
+                return
+            if time.perf_counter() > end:
+                os.kill(self.pid, signal.SIGKILL)
+            if self.line is not None:
+                try:
+                    self.received += self.read_some(0.01)
+                except Failure:
+                    time.sleep(0.01)
+            else:
+                time.sleep(0.01)
+
+
+class Bench:
+    def __init__(self, options):
+        self.o = options
+        self.root = tempfile.mkdtemp(prefix="quarrigan-bench-")
+        self.folder = self.make_folder("door")
+        self.lines = []
+
+    def make_folder(self, name):
+        folder = os.path.join(self.root, name)
+        shutil.copytree(self.o.data, folder)
+        text = "".join(DROP_FILE.get(n, "") + "\r\n" for n in range(1, 36))
+        with open(os.path.join(folder, "CALLINFO.BBS"), "w", newline="") as f:
+            f.write(text)
+        return folder
+
+    def args(self, kind, mode):
+        if kind == "bare":
+            return [self.o.bare]
+        if mode == "pty":
+            return [self.o.door, "local"]
+        if mode == "socket":
+            return [self.o.door, "--stdio", "1"]
+        return [self.o.door, "--socket=3", "1"]
+
+    def start(self, kind, mode, folder=None, wrap=()):
+        return Program(self.args(kind, mode), kind, mode, folder or self.folder, wrap)
+
+    # Key to echo, with the CPU each key costs and the bytes each echo takes.
+    def type_keys(self, program, count, gap):
+        times = []
+        cpu_before = cpu_ns(program.pid)
+        received = 0
+        for i in range(count):
+            key = KEY if i % 2 == 0 else ERASE
+            mark = ECHO_MARK[key]
+            if gap:
+                time.sleep(gap)
+                program.received += program.read_some(0)
+            received += len(program.received)
+            program.received = b""
+            sent = time.perf_counter_ns()
+            program.send(key)
+            got = b""
+            while mark not in got:
+                got += program.read_some(DEADLINE)
+                if time.perf_counter_ns() - sent > DEADLINE * 1e9:
+                    raise Failure(f"no echo from {program.kind} ({program.mode})")
+            times.append((time.perf_counter_ns() - sent) / 1000)
+            program.received = got
+            program.drain_screen()
+        time.sleep(0.02)
+        program.received += program.read_some(0)
+        received += len(program.received)
+        program.received = b""
+        return times, (cpu_ns(program.pid) - cpu_before) / count, received / count
+
+    def echo(self, mode):
+        keys = self.o.keys
+        rounds = 2
+        results = {k: {"spaced": [], "b2b": [], "cpu": [], "bytes": [], "rss": []}
+                   for k in ("door", "bare")}
+        for round_number in range(rounds):
+            order = ("door", "bare") if round_number % 2 == 0 else ("bare", "door")
+            for kind in order:
+                program = self.start(kind, mode).at_prompt()
+                try:
+                    r = results[kind]
+                    spaced, cpu, per_key = self.type_keys(program, keys // rounds, self.o.gap)
+                    r["spaced"] += spaced
+                    r["cpu"].append(cpu)
+                    r["bytes"].append(per_key)
+                    b2b, _, _ = self.type_keys(program, keys // rounds, 0)
+                    r["b2b"] += b2b
+                    r["rss"].append(peak_kb(program.pid))
+                finally:
+                    program.stop()
+        return results
+
+    # System calls per key, counted by strace attached at the prompt.
+    def syscalls(self, kind, mode, keys=200):
+        program = self.start(kind, mode).at_prompt()
+        out = os.path.join(self.root, f"strace-{kind}-{mode}.txt")
+        tracer = subprocess.Popen([shutil.which("strace"), "-c", "-f", "-q", "-o", out, "-p", str(program.pid)],
+                                  stderr=subprocess.DEVNULL)
+        try:
+            end = time.perf_counter() + DEADLINE
+            while not self.traced(program.pid):
+                if time.perf_counter() > end:
+                    raise Failure("strace did not attach")
+                time.sleep(0.01)
+            time.sleep(0.1)
+            self.type_keys(program, keys, 0.002)
+            time.sleep(0.1)
+        finally:
+            tracer.send_signal(signal.SIGINT)
+            tracer.wait(DEADLINE)
+            program.stop()
+        calls = {}
+        with open(out) as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) >= 5 and fields[-1] != "total" and fields[3].isdigit():
+                    calls[fields[-1]] = int(fields[3])
+        return sum(calls.values()) / keys, {name: n / keys for name, n in calls.items()}
+
+    @staticmethod
+    def traced(pid):
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("TracerPid:"):
+                    return int(line.split()[1]) != 0
+        return False
+
+    # A short visit under strace: writes and bytes per screen, all system calls.
+    VISIT = [b"\r", b"\r", b"\r", b"\r", b"4\r"]
+
+    def visit(self, mode, traced):
+        folder = self.make_folder(f"visit-{mode}-{int(traced)}-{time.monotonic_ns()}")
+        out = os.path.join(self.root, f"visit-{mode}-{int(traced)}.out")
+        if traced:
+            wrap = [shutil.which("strace"), "-f", "-q", "-s", "64", "-o", out]
+        else:
+            wrap = [self.o.max_rss, out]
+        program = self.start("door", mode, folder, wrap)
+        door_pid = self.child_of(program.pid)
+        for line in self.VISIT:
+            self.settle_visit(program, door_pid)
+            program.send(line)
+        program.wait(TRACED_DEADLINE)
+        if not traced:
+            with open(out) as f:
+                return int(f.read())
+        return self.screens(out, "1")
+
+    def child_of(self, pid):
+        """The door started under strace (which starts other children of its own first)."""
+        end = time.perf_counter() + DEADLINE
+        while time.perf_counter() < end:
+            try:
+                with open(f"/proc/{pid}/task/{pid}/children") as f:
+                    children = f.read().split()
+                for child in children:
+                    if os.readlink(f"/proc/{child}/exe") == os.path.realpath(self.o.door):
+                        return int(child)
+            except OSError:
+                pass
+            time.sleep(0.001)
+        raise Failure("the traced door did not start")
+
+    @staticmethod
+    def settle_visit(program, pid):
+        end = time.perf_counter() + TRACED_DEADLINE
+        quiet_since = None
+        while time.perf_counter() < end:
+            got = program.read_some(0.01)
+            program.drain_screen()
+            if got or not waiting_in_poll(pid):
+                quiet_since = None
+                continue
+            if quiet_since is None:
+                quiet_since = time.perf_counter()
+            elif time.perf_counter() - quiet_since > 0.1:
+                return
+        raise Failure("the visit never waited for a key")
+
+    @staticmethod
+    def screens(trace, output_fd):
+        """Groups the door's writes to its output by the reads of a line that came before."""
+        call = re.compile(r"^\d+\s+(\w+)\((\d+),\s*(.*)\)\s+=\s+(-?\d+)")
+        groups = [[0, 0]]  # writes, bytes of each screen; the first before any input
+        total = 0
+        with open(trace) as f:
+            for line in f:
+                match = call.match(line)
+                if not line[:1].isdigit() or "resumed" in line or line.rstrip().endswith("+++"):
+                    continue
+                total += 1
+                if not match:
+                    continue
+                name, fd, rest, result = match.groups()
+                if name in ("read", "recvfrom", "recvmsg") and fd == "0" and int(result) > 0:
+                    if "\\r" in rest:
+                        groups.append([0, 0])
+                elif (name in ("write", "sendto", "sendmsg", "writev") and fd == output_fd
+                      and int(result) > 0):
+                    groups[-1][0] += 1
+                    groups[-1][1] += int(result)
+        shown = [g for g in groups if g[0]]
+        return {
+            "screens": len(shown),
+            "writes": statistics.mean(g[0] for g in shown),
+            "most": max(g[0] for g in shown),
+            "bytes": statistics.mean(g[1] for g in shown),
+            "calls": total,
+        }
+
+    # Start to first byte, beside a program that only writes one byte.
+    def first_byte(self, mode, launches):
+        times = {"door": [], "one": []}
+        for n in range(launches):
+            for kind in (("door", "one") if n % 2 == 0 else ("one", "door")):
+                args = [self.o.one_byte] if kind == "one" else self.args("door", mode)
+                program = Program(args, kind, mode, self.folder)
+                try:
+                    while not select.select([program.line], [], [], DEADLINE)[0]:
+                        raise Failure(f"no first byte from {kind}")
+                    times[kind].append((time.perf_counter() - program.started) * 1e6)
+                finally:
+                    program.stop()
+        return times
+
+    # Idle: one door on each connection, the bare loop, and many doors at once.
+    def idle(self, seconds, nodes):
+        programs = {
+            "door pty": [self.start("door", "pty")],
+            "bare pty": [self.start("bare", "pty")],
+            "door socket": [self.start("door", "socket")],
+            "bare socket": [self.start("bare", "socket")],
+            "doors": [self.start("door", "socket") for _ in range(nodes)],
+            "bares": [self.start("bare", "socket") for _ in range(nodes)],
+        }
+        try:
+            for group in programs.values():
+                for program in group:
+                    program.at_prompt()
+            before = {name: [(cpu_ns(p.pid), wakeups(p.pid)) for p in group]
+                      for name, group in programs.items()}
+            time.sleep(seconds)
+            figures = {}
+            for name, group in programs.items():
+                cpu = sum(cpu_ns(p.pid) - b[0] for p, b in zip(group, before[name]))
+                woke = sum(wakeups(p.pid) - b[1] for p, b in zip(group, before[name]))
+                figures[name] = (100.0 * cpu / (seconds * 1e9), woke)
+            return figures
+        finally:
+            for group in programs.values():
+                for program in group:
+                    program.stop()
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def ratio(door, bare):
+    return f"{door / bare:.2f}x" if bare else "-"
+
+
+class Table:
+    HEADER = ("figure", "door", "bare loop", "ratio", "goal")
+
+    def __init__(self):
+        self.rows = []
+
+    def row(self, figure, door, bare, rat, goal):
+        self.rows.append((figure, door, bare, rat, goal))
+        print(f"  {figure}: {door} | {bare} | {rat}", file=sys.stderr)
+
+    def print(self):
+        rows = [self.HEADER] + self.rows
+        widths = [max(len(str(r[i])) for r in rows) for i in range(5)]
+        rows.insert(1, tuple("-" * w for w in widths))
+        for r in rows:
+            print("| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |")
+
+
+def idle_figures(bench, table, o):
+    idle = bench.idle(o.idle, o.nodes)
+    for mode in ("pty", "socket"):
+        cpu, woke = idle[f"door {mode}"]
+        bcpu, bwoke = idle[f"bare {mode}"]
+        table.row(f"idle at a prompt, {MODE_NAMES[mode]}: CPU, wake-ups in {o.idle:.0f} s",
+                  f"{cpu:.4f}%, {woke}", f"{bcpu:.4f}%, {bwoke}", "-", "0.00%, 1 a minute")
+    cpu, woke = idle["doors"]
+    bcpu, bwoke = idle["bares"]
+    table.row(f"{o.nodes} idling at once on --stdio: CPU of one core, wake-ups in {o.idle:.0f} s",
+              f"{cpu:.4f}%, {woke}", f"{bcpu:.4f}%, {bwoke}", "-", "0.00%")
+
+
+def echo_figures(bench, table, o):
+    peaks = []
+    for mode in ("pty", "socket"):
+        r = bench.echo(mode)
+        d, b = r["door"], r["bare"]
+        for name, key, goal in (("spaced", "spaced", 1.1), ("back-to-back", "b2b", 1.2)):
+            dm, bm = statistics.median(d[key]), statistics.median(b[key])
+            table.row(f"key to echo, {name}, {MODE_NAMES[mode]}: median (99th percentile)",
+                      f"{dm:.0f} us ({percentile(d[key], 0.99):.0f})",
+                      f"{bm:.0f} us ({percentile(b[key], 0.99):.0f})", ratio(dm, bm),
+                      f"within {goal}x")
+        dc, bc = 2 * statistics.mean(d["cpu"]), 2 * statistics.mean(b["cpu"])
+        table.row(f"CPU per typed key and its erase, {MODE_NAMES[mode]}", f"{dc / 1000:.1f} us",
+                  f"{bc / 1000:.1f} us", ratio(dc, bc), "within 1.3x")
+        table.row(f"bytes drawn per echoed key, {MODE_NAMES[mode]}",
+                  f"{statistics.mean(d['bytes']):.1f}", f"{statistics.mean(b['bytes']):.1f}",
+                  "-", "-")
+        peaks.append((max(d["rss"]), max(b["rss"])))
+    table.row("peak memory (max RSS) at a prompt after the keys",
+              f"{max(p[0] for p in peaks) / 1024:.2f} MB",
+              f"{max(p[1] for p in peaks) / 1024:.2f} MB", "-", "under 4 MB")
+
+
+def call_figures(bench, table, o):
+    for mode, goal in (("pty", 3), ("socket", 3), ("screen", 4)):
+        door_calls, door_names = bench.syscalls("door", mode)
+        bare_calls, _ = bench.syscalls("bare", "socket" if mode == "screen" else mode)
+        names = ", ".join(f"{n} {c:.2f}" for n, c in
+                          sorted(door_names.items(), key=lambda x: -x[1]) if c >= 0.01)
+        table.row(f"system calls per echoed key, {MODE_NAMES[mode]} ({names})",
+                  f"{door_calls:.2f}", f"{bare_calls:.2f}", ratio(door_calls, bare_calls),
+                  f"{goal}")
+
+
+def visit_figures(bench, table, o):
+    for mode in ("socket", "pty"):
+        s = bench.visit(mode, traced=True)
+        table.row(f"short visit, {MODE_NAMES[mode]}: writes per screen (most), bytes per screen",
+                  f"{s['writes']:.2f} ({s['most']}), {s['bytes']:.0f} B, {s['screens']} screens",
+                  "-", "-", "1 write")
+        table.row(f"short visit, {MODE_NAMES[mode]}: system calls in all", f"{s['calls']}",
+                  "-", "-", "-")
+    rss = bench.visit("socket", traced=False)
+    table.row("peak memory (max RSS) of a short visit on --stdio", f"{rss / 1024:.2f} MB", "-",
+              "-", "under 4 MB")
+
+
+def start_figures(bench, table, o):
+    for mode in ("socket", "pty"):
+        t = bench.first_byte(mode, o.launches)
+        dm, om = statistics.median(t["door"]), statistics.median(t["one"])
+        table.row(f"start to first byte, {MODE_NAMES[mode]}: median of {o.launches}",
+                  f"{dm / 1000:.2f} ms", f"{om / 1000:.2f} ms (one-byte C program)",
+                  ratio(dm, om), "within 1.2x")
+
+
+MODE_NAMES = {"pty": "local on a pty", "socket": "caller on --stdio",
+              "screen": "caller on a socket and the sysop's screen on a pty"}
+PARTS = {"idle": idle_figures, "echo": echo_figures, "calls": call_figures,
+         "visit": visit_figures, "start": start_figures}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--door", required=True)
+    parser.add_argument("--bare", required=True)
+    parser.add_argument("--one-byte", required=True)
+    parser.add_argument("--max-rss", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--keys", type=int, default=1000, help="keys typed for each echo figure")
+    parser.add_argument("--gap", type=float, default=0.003, help="seconds between spaced keys")
+    parser.add_argument("--idle", type=float, default=20.0, help="seconds of the idle figures")
+    parser.add_argument("--nodes", type=int, default=48, help="doors idling at once")
+    parser.add_argument("--launches", type=int, default=40, help="launches per start-up figure")
+    parser.add_argument("--only", default=",".join(PARTS),
+                        help="comma-separated parts to run, of " + ", ".join(PARTS))
+    o = parser.parse_args()
+    if o.keys % 4:
+        parser.error("--keys must be a multiple of 4")
+    parts = o.only.split(",")
+    for part in parts:
+        if part not in PARTS:
+            parser.error(f"no part {part!r}")
+    bench = Bench(o)
+    table = Table()
+    try:
+        for part in parts:
+            print(f"{part}...", file=sys.stderr)
+            PARTS[part](bench, table, o)
+    except Failure as failure:
+        print(f"bench: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(bench.root, ignore_errors=True)
+    table.print()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
