@@ -3,12 +3,14 @@
 pseudo-terminal, with a terminal emulator reading what each caller sees.
 
 usage: try_board_telnet.py DOOR [--board=TRY-BOARD] [--callers=N] [--hang-up-at-turn=T]
-                           [try-board's options...]
+                           [--like=BOARD] [try-board's options...]
 
 With --callers=2 two callers play at once on two nodes of one shared door folder, each with
 the node's own drop file, their games step by step in turn. With --hang-up-at-turn=T each
 caller wagers $10 a turn and hangs up at the wager prompt of turn T: the account as it then
-stood must be saved, and the visit logged as a lost carrier.
+stood must be saved, and the visit logged as a lost carrier. With --like=BOARD the board
+hands the caller over as that board does, and the door's arguments must be those of the
+README's block for it.
 """
 
 import fcntl
@@ -166,6 +168,43 @@ def Play(callers, hangUpAtTurn):
     return accounts
 
 
+# What a board puts in place of each of its placeholders in the README's blocks.
+PLACEHOLDERS = {"%H": r"\d+", "%A": r"\S+", "%f": r"\S+", "%P": r"\S+/", "{srvPort}": r"\d+",
+                "{dropFilePath}": r"\S+"}
+README_BOARDS = {"wwiv": "**WWIV**", "synchronet": "**Synchronet**", "mystic": "**Mystic**",
+                 "enigma": "**ENiGMA**"}
+
+
+def ReadmeArguments(board):
+    """The door's arguments in the README's block for a board, as patterns."""
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as file:
+        lines = file.read().splitlines()
+    start = next(n for n, line in enumerate(lines) if line.startswith(README_BOARDS[board]))
+    block = next(line for line in lines[start:] if line.startswith("    "))
+    if board == "enigma":
+        block = next(line for line in lines[start:] if line.strip().startswith("args:"))
+        arguments = re.findall(r'"([^"]*)"', block)
+    else:
+        arguments = block.split()[1:]
+    patterns = []
+    for argument in arguments:
+        pattern = re.escape(argument)
+        for placeholder, value in PLACEHOLDERS.items():
+            pattern = pattern.replace(re.escape(placeholder), value)
+        patterns.append(pattern)
+    return patterns
+
+
+def CheckArguments(report, board):
+    expected = ReadmeArguments(board)
+    for started in re.findall(r"node \d+: (/\S+ .*)", report):
+        arguments = started.split()[1:]
+        if len(arguments) != len(expected) or not all(
+                re.fullmatch(pattern, argument) for pattern, argument in zip(expected, arguments)):
+            raise Failure("the door was started with %r, not as the README's block for %s: %r"
+                          % (arguments, board, expected))
+
+
 def ReadLines(path):
     with open(path, "rb") as file:
         return [line for line in file.read().decode("cp437").split("\r\n") if line]
@@ -192,6 +231,7 @@ def main():
     boardProgram = os.path.join(REPO, "tools", "try-board")
     count = 1
     hangUpAtTurn = None
+    like = None
     boardOptions = []
     for argument in sys.argv[2:]:
         if argument.startswith("--board="):
@@ -200,6 +240,9 @@ def main():
             count = int(argument[len("--callers="):])
         elif argument.startswith("--hang-up-at-turn="):
             hangUpAtTurn = int(argument[len("--hang-up-at-turn="):])
+        elif argument.startswith("--like="):
+            like = argument[len("--like="):]
+            boardOptions.append(argument)
         else:
             boardOptions.append(argument)
     names = NAMES[:count]
@@ -234,6 +277,8 @@ def main():
         report = "".join(output)
         if board.returncode != 0 or report.count("the door ended with status 0") != count:
             raise Failure("try-board ended with %d" % board.returncode)
+        if like:
+            CheckArguments(report, like)
         folders = set(re.findall(r"node \d+: folder (\S+)", report))
         if len(folders) != 1:
             raise Failure("not one door folder: %r" % folders)
