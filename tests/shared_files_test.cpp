@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,8 @@ struct FaultScenario {
   // A score file the visit writes on its way, whole in itself: the new month's header.
   std::string alsoWhole = "";
 };
+
+void PrintTo(const FaultScenario& scenario, std::ostream* out) { *out << scenario.what; }
 
 class EveryFileOperationFailed : public ::testing::TestWithParam<FaultScenario> {
  protected:

@@ -94,6 +94,14 @@ class Descriptor {
   int fd_;
 };
 
+// The board may read its bulletins as another user, through the group: the new file keeps the
+// old one's owner where the door may set it (as root), else at least its group.
+void KeepOwner(int fd, uid_t owner, gid_t group) {
+  if (fchown(fd, owner, group) != 0 && fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+    // Neither is allowed: the file stays the door's, as every file the door creates is.
+  }
+}
+
 }  // namespace
 
 // Closing the descriptor releases the lock, as the kernel does when the process dies.
@@ -168,10 +176,15 @@ int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode) con
 }
 
 int PosixFileSystem::Stat(const std::string& path, unsigned& permissionBits) const {
-  if (const int fault = Fault("stat", path); fault != 0) return fault;
   struct stat status {};
+  const int failure = Stat(path, status);
+  if (failure == 0) permissionBits = status.st_mode & kPermissionBits;
+  return failure;
+}
+
+int PosixFileSystem::Stat(const std::string& path, struct stat& status) const {
+  if (const int fault = Fault("stat", path); fault != 0) return fault;
   if (stat(path.c_str(), &status) != 0) return errno;
-  permissionBits = status.st_mode & kPermissionBits;
   return 0;
 }
 
@@ -329,15 +342,16 @@ void PosixFileSystem::Replace(const std::string& path, std::string_view data,
   } remover{*this, tempPath};
 
   WriteAll(temp.Get(), data, tempPath);
-  unsigned targetBits = 0;
-  const int statFailure = Stat(target, targetBits);
+  struct stat targetStatus {};
+  const int statFailure = Stat(target, targetStatus);
   if (statFailure == 0) {
     // Set before the flush, so that the flush covers the bits too.
     int failure = Fault("fchmod", tempPath);
-    if (failure == 0 && fchmod(temp.Get(), static_cast<mode_t>(targetBits)) != 0) {
+    if (failure == 0 && fchmod(temp.Get(), targetStatus.st_mode & kPermissionBits) != 0) {
       failure = errno;
     }
     if (failure != 0) Fail(failure, "fchmod", tempPath);
+    KeepOwner(temp.Get(), targetStatus.st_uid, targetStatus.st_gid);
   } else if (statFailure != ENOENT) {
     Fail(statFailure, "stat", target);
   }

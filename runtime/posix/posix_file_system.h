@@ -9,6 +9,8 @@
 
 #include "runtime/file_system.h"
 
+struct stat;
+
 namespace quarrigan {
 
 class PosixFileSystem : public FileSystem {
@@ -55,6 +57,7 @@ class PosixFileSystem : public FileSystem {
   int Open(const std::string& path, int flags, unsigned mode) const;
   // 0 or the errno; permissionBits is set on success.
   int Stat(const std::string& path, unsigned& permissionBits) const;
+  int Stat(const std::string& path, struct stat& status) const;
   struct LinkFailure {
     int errnoValue = 0;
     const char* operation = "";

@@ -353,6 +353,17 @@ TEST_F(PosixFileSystemTest, AnAppendedLineIsOneWrite) {
   EXPECT_EQ(writes, 1);
 }
 
+TEST_F(PosixFileSystemTest, ReplaceKeepsTheOwnerWhereItMaySetIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  Put("TOP10.ANS", "old");
+  ASSERT_EQ(chown(PathOf("TOP10.ANS").c_str(), 4321, 8765), 0);
+  files_.ReplaceFile("TOP10.ANS", "new");
+  struct stat status {};
+  ASSERT_EQ(stat(PathOf("TOP10.ANS").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 4321u);
+  EXPECT_EQ(status.st_gid, 8765u);
+}
+
 TEST_F(PosixFileSystemTest, ReplaceKeepsThePermissionBits) {
   Put("Quarr.dat", "old");
   ASSERT_EQ(chmod(PathOf("Quarr.dat").c_str(), 0640), 0);
