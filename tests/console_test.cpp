@@ -4,8 +4,8 @@
 
 #include "runtime/keys.h"
 #include "runtime/merged_keyboard.h"
+#include "runtime/posix/console_session.h"
 #include "runtime/posix/console_socket.h"
-#include "runtime/posix/console_watcher.h"
 #include "testing/fake_board.h"
 
 namespace quarrigan {

@@ -2,7 +2,6 @@
 #include "runtime/posix/console_socket.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <cstring>
 
 #include "runtime/posix/descriptor_write.h"
+#include "runtime/posix/removal_on_signal.h"
 
 namespace quarrigan {
 
@@ -73,36 +73,6 @@ bool SomeoneListens(const sockaddr_un& address) {
   return listening;
 }
 
-// The socket file is also removed when the program dies of a signal it can catch.
-char removalPath[sizeof(sockaddr_un::sun_path)] = {};
-constexpr int kRemovalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGQUIT};
-struct sigaction previousActions[std::size(kRemovalSignals)];
-bool removalInstalled = false;
-
-void RemoveOnSignal(int signalNumber) {
-  if (removalPath[0] != '\0') unlink(removalPath);
-  for (std::size_t i = 0; i < std::size(kRemovalSignals); ++i) {
-    if (kRemovalSignals[i] == signalNumber) sigaction(signalNumber, &previousActions[i], nullptr);
-  }
-  // Delivered to the earlier handler (or the default action) once this one returns.
-  raise(signalNumber);
-}
-
-void InstallRemoval(const std::string& path) {
-  std::memcpy(removalPath, path.c_str(), path.size() + 1);
-  if (removalInstalled) return;
-  removalInstalled = true;
-  struct sigaction action {};
-  action.sa_handler = RemoveOnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  for (std::size_t i = 0; i < std::size(kRemovalSignals); ++i) {
-    sigaction(kRemovalSignals[i], nullptr, &previousActions[i]);
-    if (previousActions[i].sa_handler == SIG_IGN) continue;
-    sigaction(kRemovalSignals[i], &action, nullptr);
-  }
-}
-
 }  // namespace
 
 std::string ConsoleSocketName(const std::string& node) {
@@ -140,7 +110,7 @@ bool ConsoleSocket::Open(const std::string& node) {
     path_.clear();
     return false;
   }
-  InstallRemoval(path_);
+  RemoveOnFatalSignal(path_);
   return true;
 }
 
@@ -389,7 +359,7 @@ void ConsoleSocket::Close(const std::string& endText) {
   close(listener_);
   listener_ = -1;
   unlink(path_.c_str());
-  removalPath[0] = '\0';
+  ForgetRemovalOnSignal();
 }
 
 std::string ConsoleSocket::ReadKey() {

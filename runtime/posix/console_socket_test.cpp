@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "runtime/posix/console_watcher.h"
+#include "runtime/posix/console_session.h"
 
 namespace quarrigan {
 namespace {

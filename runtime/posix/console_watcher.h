@@ -1,63 +1,14 @@
-// The sysop's side of a visit's console socket: the session that mirrors the visit's screen
-// and sends keys, the program that draws it on the sysop's terminal, and the listing of the
-// running visits.
+// The sysop's console programs: --watch draws a running visit on the sysop's terminal and
+// passes the keys; --who lists the running visits.
 #pragma once
 
 #include <cstdio>
-#include <optional>
 #include <string>
-#include <vector>
-
-#include "runtime/console_wire.h"
-#include "runtime/screen.h"
 
 namespace quarrigan {
 
 // Ctrl-]: leaves the visit running and gives the terminal back.
 inline constexpr char kDetachKey = 0x1D;
-
-// The console sockets in a folder, by file name, in order.
-std::vector<std::string> ListConsoleSockets(const std::string& folder);
-// The node shown for a socket's file name ("node-2.sock" is 2, "pid-77.sock" is pid 77).
-std::string ConsoleSocketLabel(const std::string& fileName);
-
-class WatcherSession {
- public:
-  WatcherSession() = default;
-  ~WatcherSession();
-  WatcherSession(const WatcherSession&) = delete;
-  WatcherSession& operator=(const WatcherSession&) = delete;
-
-  // Connects and says hello: wire::kModeWatch to watch, wire::kModeAsk for the summary.
-  // False when nobody listens there (a visit that has ended or was killed).
-  bool Connect(const std::string& path, char mode);
-  int Descriptor() const { return fd_; }
-
-  // Reads what has come, without blocking, and applies it. False once the visit has closed
-  // the connection.
-  bool Receive();
-  // Sends one key (the door's key codes); dropped unless this watcher has the keys.
-  void SendKey(const std::string& key);
-
-  const Screen& Mirror() const { return mirror_; }
-  bool HasKeys() const { return hasKeys_; }
-  bool RoleKnown() const { return roleKnown_; }
-  const std::string& Node() const { return node_; }
-  bool Ended() const { return ended_; }
-  const std::string& EndText() const { return endText_; }
-  const std::optional<VisitSummary>& Summary() const { return summary_; }
-
- private:
-  int fd_ = -1;
-  FrameReader reader_;
-  Screen mirror_;
-  bool hasKeys_ = false;
-  bool roleKnown_ = false;
-  std::string node_;
-  bool ended_ = false;
-  std::string endText_;
-  std::optional<VisitSummary> summary_;
-};
 
 // --who: one line per running visit in the folder. Returns the program's exit status.
 int RunWho(const std::string& folder, std::FILE* out);

@@ -1,0 +1,57 @@
+// A console program's connection to a running visit: it mirrors the visit's screen, learns
+// whether it has the keys, and sends them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/console_wire.h"
+#include "runtime/screen.h"
+
+namespace quarrigan {
+
+// The console sockets in a folder, by file name, in order.
+std::vector<std::string> ListConsoleSockets(const std::string& folder);
+// The node shown for a socket's file name ("node-2.sock" is 2, "pid-77.sock" is pid 77).
+std::string ConsoleSocketLabel(const std::string& fileName);
+
+class WatcherSession {
+ public:
+  WatcherSession() = default;
+  ~WatcherSession();
+  WatcherSession(const WatcherSession&) = delete;
+  WatcherSession& operator=(const WatcherSession&) = delete;
+
+  // Connects and says hello: wire::kModeWatch to watch, wire::kModeAsk for the summary.
+  // False when nobody listens there (a visit that has ended or was killed).
+  bool Connect(const std::string& path, char mode);
+  int Descriptor() const { return fd_; }
+
+  // Reads what has come, without blocking, and applies it. False once the visit has closed
+  // the connection.
+  bool Receive();
+  // Sends one key (the door's key codes); dropped unless this watcher has the keys.
+  void SendKey(const std::string& key);
+
+  const Screen& Mirror() const { return mirror_; }
+  bool HasKeys() const { return hasKeys_; }
+  bool RoleKnown() const { return roleKnown_; }
+  const std::string& Node() const { return node_; }
+  bool Ended() const { return ended_; }
+  const std::string& EndText() const { return endText_; }
+  const std::optional<VisitSummary>& Summary() const { return summary_; }
+
+ private:
+  int fd_ = -1;
+  FrameReader reader_;
+  Screen mirror_;
+  bool hasKeys_ = false;
+  bool roleKnown_ = false;
+  std::string node_;
+  bool ended_ = false;
+  std::string endText_;
+  std::optional<VisitSummary> summary_;
+};
+
+}  // namespace quarrigan
