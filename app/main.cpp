@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
         }
         console.Flush();
       });
+  wait.SetKeyboardReady([&keyboard] { keyboard.MarkReadable(); });
   wait.AddDescriptor([&console] { return console.Descriptor(); },
                      [&console](short) { console.Ready(); });
   // A resize wakes the wait; the flush before the next one redraws.

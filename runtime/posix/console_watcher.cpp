@@ -246,6 +246,8 @@ int RunWatch(const std::string& folder, const std::string& node) {
       hadKeys = session.HasKeys();
       if (size.Fits()) DrawNoteBelow(session, size.rows);
     }
+    // The keyboard reads only once told that poll() has reported it.
+    if (keyboard->Descriptor() >= 0 && entries[1].revents != 0) keyboard->MarkReadable();
     for (std::string key = keyboard->ReadKey(); !key.empty(); key = keyboard->ReadKey()) {
       if (key == std::string(1, kDetachKey)) {
         detached = true;

@@ -84,6 +84,7 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     if (keyboardFd >= 0 && (entries[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
       hungUpKeyboardFd_ = keyboardFd;
     }
+    if (keyboardFd >= 0 && entries[0].revents != 0 && keyboardReady_) keyboardReady_();
     // Input is taken in now, and a hang-up seen, so that the next event point ends the visit
     // rather than the wait spinning.
     if (serialFd >= 0 && entries[serialEntry].revents != 0) serial_.LookAtCarrier();

@@ -29,6 +29,9 @@ class PollWait : public InputWait {
   void WaitForInput(std::optional<Millis> deadline, bool watchSerial) override;
   bool EndRequested() const override;
 
+  // Runs when poll() reported the keyboard, so that it reads only then.
+  void SetKeyboardReady(std::function<void()> ready) { keyboardReady_ = std::move(ready); }
+
   // One more descriptor to watch in every wait (asked each time; -1: none now). When poll()
   // reports it, onReady runs with its events before the wait returns.
   void AddDescriptor(std::function<int()> descriptor, std::function<void(short)> onReady);
@@ -48,6 +51,7 @@ class PollWait : public InputWait {
   std::function<int()> keyboardDescriptor_;
   SerialLine& serial_;
   std::function<void()> flush_;
+  std::function<void()> keyboardReady_;
   std::vector<Extra> extras_;
   int hungUpKeyboardFd_ = -1;  // no longer watched once it reported a hang-up
 };

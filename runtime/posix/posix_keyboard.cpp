@@ -60,6 +60,7 @@ std::string PosixKeyboard::ReadKey() {
     if (left <= 0) break;
     pollfd entry{fd_, POLLIN, 0};
     if (poll(&entry, 1, static_cast<int>(left)) <= 0) continue;  // time-out or signal
+    readable_ = true;
     if (ReadAvailable()) {
       if (auto key = decoder_.Next(false)) return *key;
     }
@@ -67,29 +68,44 @@ std::string PosixKeyboard::ReadKey() {
   return decoder_.Next(true).value_or(std::string{});
 }
 
-bool PosixKeyboard::ReadAvailable() {
-  bool got = false;
-  char buffer[256];
+bool PosixKeyboard::StillReadable() {
   for (;;) {
     pollfd entry{fd_, POLLIN, 0};
     const int ready = poll(&entry, 1, 0);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return got;
-    if ((entry.revents & POLLNVAL) != 0) {
-      reading_ = false;
-      return got;
-    }
+    if (ready > 0 && (entry.revents & POLLNVAL) != 0) reading_ = false;
+    return ready > 0 && reading_;
+  }
+}
+
+bool PosixKeyboard::ReadAvailable() {
+  // Nothing has been asked yet: one look of our own, for keys typed before the first wait.
+  if (!asked_) {
+    asked_ = true;
+    readable_ = StillReadable();
+  }
+  bool got = false;
+  char buffer[256];
+  while (readable_ && reading_) {
+    readable_ = false;
+    // The terminal said it has something (or has hung up), so this read does not block.
     const ssize_t count = read(fd_, buffer, sizeof buffer);
     if (count > 0) {
       decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
       got = true;
+      // A full buffer may have left more behind.
+      if (static_cast<std::size_t>(count) == sizeof buffer) readable_ = StillReadable();
       continue;
     }
-    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return got;
+    if (count < 0 && errno == EINTR) {
+      readable_ = true;
+      continue;
+    }
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     // End of file or a hung-up terminal: nothing will come any more, so stop being waited on.
     reading_ = false;
-    return got;
   }
+  return got;
 }
 
 }  // namespace quarrigan

@@ -32,8 +32,11 @@ class PosixKeyboard : public Keyboard {
 
   // One key, or empty. Reads what has arrived; when it ends in a started sequence (a lone
   // ESC, say) it waits up to escapeWait for the rest. Keys already read are held, so call it
-  // until it gives empty before waiting on Descriptor().
+  // until it gives empty before waiting on Descriptor(). The terminal is read only when it
+  // may have something: at first, and after the wait has reported it (MarkReadable()), until
+  // a read has emptied it; so the many event points between two keys cost no system call.
   std::string ReadKey() override;
+  void MarkReadable() { readable_ = true; }
 
   // The descriptor to wait on, or -1 when the keyboard is not read (not a terminal, or the
   // terminal has gone away).
@@ -44,10 +47,14 @@ class PosixKeyboard : public Keyboard {
  private:
   // Reads whatever is waiting without blocking; false when nothing came.
   bool ReadAvailable();
+  // poll() says there is more to read.
+  bool StillReadable();
   void Stop();
 
   int fd_;
   bool reading_ = false;
+  bool readable_ = false;
+  bool asked_ = false;
   int restoreSlot_ = -1;
   std::chrono::milliseconds escapeWait_;
   KeyDecoder decoder_;

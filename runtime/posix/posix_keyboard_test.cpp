@@ -88,6 +88,8 @@ TEST_F(KeyboardPipe, AClosedInputStopsBeingWaitedOn) {
   Type("x");
   CloseWrite();
   EXPECT_EQ(keyboard.ReadKey(), "x");
+  // The end is read once the wait has reported the descriptor again.
+  keyboard.MarkReadable();
   EXPECT_EQ(keyboard.ReadKey(), "");
   EXPECT_EQ(keyboard.Descriptor(), -1);
 }
