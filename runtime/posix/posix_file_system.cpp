@@ -4,12 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +30,7 @@ constexpr int kTempNameTries = 100;
 // Links followed from a replaced file to the file it names; a longer chain is a loop.
 constexpr int kMaxLinkHops = 16;
 constexpr std::chrono::milliseconds kLockWaitTick{20};
+constexpr std::chrono::milliseconds kLockRetryPause{2};
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -48,9 +49,10 @@ std::string TempPrefix(const std::string& target) { return NameOf(target) + ".tm
 
 void OnLockWaitTick(int) {}
 
-// While it lives, SIGALRM arrives every few milliseconds and interrupts a blocking lock wait
-// (its handler is installed without SA_RESTART), so that the wait can look at its deadline. A
-// tick that comes just before the wait starts is made up by the next one.
+// While it lives, SIGALRM arrives at this thread every few milliseconds and interrupts a
+// blocking lock wait (its handler is installed without SA_RESTART), so that the wait can look
+// at its deadline. A tick that comes just before the wait starts is made up by the next one.
+// The timer is aimed at the waiting thread, so a helper thread elsewhere cannot take the ticks.
 class LockWaitTicks {
  public:
   LockWaitTicks() {
@@ -58,23 +60,41 @@ class LockWaitTicks {
     action.sa_handler = OnLockWaitTick;
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, &oldAction_);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(kLockWaitTick);
-    itimerval timer{};
-    timer.it_interval.tv_usec = static_cast<suseconds_t>(micros.count());
-    timer.it_value = timer.it_interval;
-    setitimer(ITIMER_REAL, &timer, &oldTimer_);
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGALRM;
+    event._sigev_un._tid = gettid();
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
+    itimerspec period{};
+    period.it_interval.tv_nsec = static_cast<long>(std::chrono::nanoseconds(kLockWaitTick).count());
+    period.it_value = period.it_interval;
+    armed_ = timer_settime(timer_, 0, &period, nullptr) == 0;
+    if (!armed_) timer_delete(timer_);
   }
   LockWaitTicks(const LockWaitTicks&) = delete;
   LockWaitTicks& operator=(const LockWaitTicks&) = delete;
   ~LockWaitTicks() {
-    setitimer(ITIMER_REAL, &oldTimer_, nullptr);
+    if (armed_) timer_delete(timer_);
     sigaction(SIGALRM, &oldAction_, nullptr);
   }
 
+  // Without ticks a blocking wait could outlast its bound; the waiter then looks again after
+  // a pause instead.
+  bool Armed() const { return armed_; }
+
  private:
   struct sigaction oldAction_ {};
-  itimerval oldTimer_{};
+  timer_t timer_{};
+  bool armed_ = false;
 };
+
+void Pause(std::chrono::nanoseconds length) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
+  timespec request{static_cast<time_t>(seconds.count()),
+                   static_cast<long>((length - seconds).count())};
+  while (nanosleep(&request, &request) != 0 && errno == EINTR) {
+  }
+}
 
 // Closes the descriptor it holds when unwinding leaves it open.
 class Descriptor {
@@ -434,7 +454,11 @@ std::unique_ptr<FileLock> PosixFileSystem::LockExclusive(const std::string& path
     // Held by another node: wait in the kernel, which wakes the waiter the moment the lock is
     // free; the ticks interrupt that wait now and then, so that the bound is kept.
     if (!ticks) ticks.emplace();
-    command = command == F_OFD_SETLK || command == F_OFD_SETLKW ? F_OFD_SETLKW : F_SETLKW;
+    if (ticks->Armed()) {
+      command = command == F_OFD_SETLK || command == F_OFD_SETLKW ? F_OFD_SETLKW : F_SETLKW;
+    } else {
+      Pause(kLockRetryPause);
+    }
   }
   longestLockWait_ = std::max<std::chrono::nanoseconds>(longestLockWait_,
                                                         std::chrono::steady_clock::now() - start);
