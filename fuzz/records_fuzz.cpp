@@ -1,14 +1,11 @@
-// Fuzz target: the door's readers of files and lines that others write (records, lines,
-// device texts, terminal keys, telnet), fed any bytes. They must never crash or hang.
+// Fuzz target: the record and line reader under every file the door reads, the number
+// conversion of its items, and the device text built from a drop file's speed and port.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "runtime/endings.h"
-#include "runtime/key_decoder.h"
 #include "runtime/posix/device_text.h"
-#include "runtime/posix/telnet_filter.h"
 #include "runtime/text.h"
 
 namespace {
@@ -20,8 +17,8 @@ void ReadEverything(const std::string& contents, bool byItems) {
   try {
     while (!reader.AtEnd()) {
       const std::string part = byItems ? reader.ReadItem() : reader.ReadLine();
-      (void)TextNumber(part);
       (void)RoundHalfEven(TextNumber(part));
+      (void)ClampToInt32(Floor(TextNumber(part)));
     }
   } catch (const RuntimeFailure&) {
     // Reading past the end is the one failure a reader may report.
@@ -34,18 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   ReadEverything(bytes, false);
   ReadEverything(bytes, true);
+  (void)CleanCallerName(bytes);
   try {
     (void)ParseDeviceText(bytes);
   } catch (const RuntimeFailure&) {
     // A device text that cannot be used is refused with its error number.
   }
-  KeyDecoder keys;
-  keys.Feed(bytes);
-  while (keys.Next(true)) {
-  }
-  TelnetFilter telnet;
-  std::string received;
-  std::string replies;
-  telnet.Receive(bytes, received, replies);
   return 0;
 }

@@ -1,0 +1,38 @@
+// The door's files held in memory.
+#include "testing/memory_file_system.h"
+
+#include <cerrno>
+
+#include "runtime/endings.h"
+#include "runtime/error_numbers.h"
+
+namespace quarrigan {
+
+std::string MemoryFileSystem::ReadFile(const std::string& path) {
+  const auto found = files.find(path);
+  if (found == files.end()) FailWithErrno(ENOENT, path, "open");
+  return found->second;
+}
+
+void MemoryFileSystem::AppendFile(const std::string& path, std::string_view data) {
+  files[path].append(data);
+}
+
+void MemoryFileSystem::WriteFile(const std::string& path, std::string_view data) {
+  files[path] = std::string(data);
+}
+
+void MemoryFileSystem::ReplaceFile(const std::string& path, std::string_view data) {
+  files[path] = std::string(data);
+}
+
+void MemoryFileSystem::ReplaceOrRewriteFile(const std::string& path, std::string_view data) {
+  files[path] = std::string(data);
+}
+
+std::unique_ptr<FileLock> MemoryFileSystem::LockExclusive(const std::string& path) {
+  files.try_emplace(path);
+  return std::make_unique<FileLock>();
+}
+
+}  // namespace quarrigan

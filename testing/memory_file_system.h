@@ -1,0 +1,30 @@
+// The door's files held in memory, for benchmarks and fuzzing: the door's own work measured or
+// fed, without a disk or a temporary folder.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/file_system.h"
+
+namespace quarrigan {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::string ReadFile(const std::string& path) override;
+  void AppendFile(const std::string& path, std::string_view data) override;
+  void WriteFile(const std::string& path, std::string_view data) override;
+  void ReplaceFile(const std::string& path, std::string_view data) override;
+  void ReplaceOrRewriteFile(const std::string& path, std::string_view data) override;
+  // Nothing is ever left half-written here.
+  void RemoveStaleTemporaries(const std::string&) override {}
+  // One process: the lock is always free.
+  std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
+
+  // The files by path, to set up and to look at.
+  std::map<std::string, std::string, std::less<>> files;
+};
+
+}  // namespace quarrigan
