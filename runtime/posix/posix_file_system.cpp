@@ -8,14 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <ctime>
-#include <optional>
 #include <utility>
 #include <vector>
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/posix/record_lock.h"
 
 namespace quarrigan {
 
@@ -29,8 +27,6 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kTempNameTries = 100;
 // Links followed from a replaced file to the file it names; a longer chain is a loop.
 constexpr int kMaxLinkHops = 16;
-constexpr std::chrono::milliseconds kLockWaitTick{20};
-constexpr std::chrono::milliseconds kLockRetryPause{2};
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -46,55 +42,6 @@ std::string NameOf(const std::string& path) {
 
 // Every temporary name of a target starts so, the names of earlier versions included.
 std::string TempPrefix(const std::string& target) { return NameOf(target) + ".tmp"; }
-
-void OnLockWaitTick(int) {}
-
-// While it lives, SIGALRM arrives at this thread every few milliseconds and interrupts a
-// blocking lock wait (its handler is installed without SA_RESTART), so that the wait can look
-// at its deadline. A tick that comes just before the wait starts is made up by the next one.
-// The timer is aimed at the waiting thread, so a helper thread elsewhere cannot take the ticks.
-class LockWaitTicks {
- public:
-  LockWaitTicks() {
-    struct sigaction action {};
-    action.sa_handler = OnLockWaitTick;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, &oldAction_);
-    sigevent event{};
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = SIGALRM;
-    event._sigev_un._tid = gettid();
-    if (timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
-    itimerspec period{};
-    period.it_interval.tv_nsec = static_cast<long>(std::chrono::nanoseconds(kLockWaitTick).count());
-    period.it_value = period.it_interval;
-    armed_ = timer_settime(timer_, 0, &period, nullptr) == 0;
-    if (!armed_) timer_delete(timer_);
-  }
-  LockWaitTicks(const LockWaitTicks&) = delete;
-  LockWaitTicks& operator=(const LockWaitTicks&) = delete;
-  ~LockWaitTicks() {
-    if (armed_) timer_delete(timer_);
-    sigaction(SIGALRM, &oldAction_, nullptr);
-  }
-
-  // Without ticks a blocking wait could outlast its bound; the waiter then looks again after
-  // a pause instead.
-  bool Armed() const { return armed_; }
-
- private:
-  struct sigaction oldAction_ {};
-  timer_t timer_{};
-  bool armed_ = false;
-};
-
-void Pause(std::chrono::nanoseconds length) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
-  timespec request{static_cast<time_t>(seconds.count()),
-                   static_cast<long>((length - seconds).count())};
-  while (nanosleep(&request, &request) != 0 && errno == EINTR) {
-  }
-}
 
 // Closes the descriptor it holds when unwinding leaves it open.
 class Descriptor {
@@ -426,40 +373,15 @@ std::unique_ptr<FileLock> PosixFileSystem::LockExclusive(const std::string& path
   CheckName(path);
   const std::string resolved = Resolve(path);
   Descriptor file(Open(resolved, O_RDWR | O_CREAT, kNewFileMode));
-  // Open-file-description locks conflict between descriptors of one process too; where the
-  // kernel lacks them, the classic process lock does the same between nodes.
-  int command = F_OFD_SETLK;
   const auto start = std::chrono::steady_clock::now();
-  std::optional<LockWaitTicks> ticks;
-  for (;;) {
-    int failure = Fault("lock", resolved);
-    if (failure == 0) {
-      struct flock request {};
-      request.l_type = F_WRLCK;
-      request.l_whence = SEEK_SET;
-      if (fcntl(file.Get(), command, &request) == 0) break;
-      failure = errno;
-      if (failure == EINVAL && command == F_OFD_SETLK) {
-        command = F_SETLK;
-        continue;
-      }
-    }
-    const bool busy = failure == EAGAIN || failure == EACCES || failure == EINTR;
-    if (!busy) Fail(failure, "lock", resolved);
-    if (std::chrono::steady_clock::now() - start >= lockWaitLimit_) {
-      throw RuntimeFailure{kErrorPathFileAccess,
-                           Shown(resolved) + ": lock: still held by another process after " +
-                               std::to_string(lockWaitLimit_.count()) + " ms"};
-    }
-    // Held by another node: wait in the kernel, which wakes the waiter the moment the lock is
-    // free; the ticks interrupt that wait now and then, so that the bound is kept.
-    if (!ticks) ticks.emplace();
-    if (ticks->Armed()) {
-      command = command == F_OFD_SETLK || command == F_OFD_SETLKW ? F_OFD_SETLKW : F_SETLKW;
-    } else {
-      Pause(kLockRetryPause);
-    }
+  const int failure = TakeExclusiveLock(file.Get(), lockWaitLimit_,
+                                        [this, &resolved] { return Fault("lock", resolved); });
+  if (failure == ETIMEDOUT) {
+    throw RuntimeFailure{kErrorPathFileAccess, Shown(resolved) +
+                                                   ": lock: still held by another process after " +
+                                                   std::to_string(lockWaitLimit_.count()) + " ms"};
   }
+  if (failure != 0) Fail(failure, "lock", resolved);
   longestLockWait_ = std::max<std::chrono::nanoseconds>(longestLockWait_,
                                                         std::chrono::steady_clock::now() - start);
   return std::make_unique<HeldLock>(file.Release());
