@@ -37,7 +37,12 @@ int RunDoor(Door& d) {
         } catch (const RuntimeFailure& again) {
           d.failures.push_back(again);
         }
-        d.platform.serial.Close();
+        // Closing sends what the line still holds, which can fail on a broken line too.
+        try {
+          d.platform.serial.Close();
+        } catch (const RuntimeFailure& again) {
+          d.failures.push_back(again);
+        }
         return kFailedTwice;
       }
       d.trapEntered = true;

@@ -97,4 +97,31 @@ std::optional<unsigned char> UnicodeToCp437(char32_t codePoint) {
   return std::nullopt;
 }
 
+Utf8Step DecodeUtf8ToCp437(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07;
+  } else {
+    return {Utf8Step::kDrop, 1, 0};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return {Utf8Step::kNeedMore, 0, 0};
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return {Utf8Step::kDrop, i, 0};
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  const std::optional<unsigned char> code = UnicodeToCp437(codePoint);
+  if (!code || *code < 0x80) return {Utf8Step::kDrop, length, 0};
+  return {Utf8Step::kCharacter, length, *code};
+}
+
 }  // namespace quarrigan

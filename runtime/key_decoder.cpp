@@ -122,33 +122,18 @@ Step DecodeEscape(std::string_view bytes) {
   return DecodeControlSequence(bytes, false);
 }
 
-// A UTF-8 sequence becomes the CP437 byte with the same glyph; the code page's picture glyphs
-// of control codes are not taken, so that no typed glyph turns into a control key.
+// A UTF-8 sequence becomes the CP437 byte with the same glyph.
 Step DecodeUtf8(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 0;
-  char32_t codePoint = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    codePoint = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    codePoint = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    codePoint = lead & 0x07;
-  } else {
-    return Drop(1);
+  const Utf8Step step = DecodeUtf8ToCp437(bytes);
+  switch (step.kind) {
+    case Utf8Step::kCharacter:
+      return Key(step.length, std::string(1, static_cast<char>(step.code)));
+    case Utf8Step::kDrop:
+      return Drop(step.length);
+    case Utf8Step::kNeedMore:
+      break;
   }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return NeedMore();
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return Drop(i);
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  const std::optional<unsigned char> code = UnicodeToCp437(codePoint);
-  if (!code || *code < 0x80) return Drop(length);
-  return Key(length, std::string(1, static_cast<char>(*code)));
+  return NeedMore();
 }
 
 Step Decode(std::string_view bytes, bool afterCr) {

@@ -25,11 +25,11 @@ ssize_t WriteSome(int fd, std::string_view bytes, bool isSocket) {
 enum class Wait { kWritable, kStalled, kFailed };
 
 // Waits until the descriptor takes data again or the deadline passes.
-Wait WaitWritable(int fd, SteadyClock::time_point deadline) {
+Wait WaitWritable(int fd, SteadyClock::time_point deadline, bool giveUpOnHangup) {
   for (;;) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    if (left <= 0 || HangupRequested()) return Wait::kStalled;
+    if (left <= 0 || (giveUpOnHangup && HangupRequested())) return Wait::kStalled;
     pollfd entry{fd, POLLOUT, 0};
     const int ready = poll(&entry, 1, static_cast<int>(left));
     // Any event, an error or hang-up included, is left to the next write to report.
@@ -41,7 +41,7 @@ Wait WaitWritable(int fd, SteadyClock::time_point deadline) {
 }  // namespace
 
 WriteResult WriteFully(int fd, std::string_view bytes, bool isSocket,
-                       std::chrono::milliseconds stallLimit) {
+                       std::chrono::milliseconds stallLimit, bool giveUpOnHangup) {
   auto deadline = SteadyClock::now() + stallLimit;
   while (!bytes.empty()) {
     const ssize_t written = WriteSome(fd, bytes, isSocket);
@@ -54,7 +54,7 @@ WriteResult WriteFully(int fd, std::string_view bytes, bool isSocket,
     if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       return {WriteOutcome::kFailed, errno};
     }
-    switch (WaitWritable(fd, deadline)) {
+    switch (WaitWritable(fd, deadline, giveUpOnHangup)) {
       case Wait::kWritable:
         break;
       case Wait::kStalled:

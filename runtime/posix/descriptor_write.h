@@ -20,10 +20,12 @@ struct WriteResult {
   int errnoValue = 0;  // for kFailed
 };
 
-// Sockets are written with send(MSG_NOSIGNAL), so that a closed peer gives EPIPE even where
-// SIGPIPE has not been ignored.
+// The one write-everything loop. Sockets are written with send(MSG_NOSIGNAL), so that a
+// closed peer gives EPIPE even where SIGPIPE has not been ignored. A wait for a full
+// descriptor gives up at once after a hang-up request when giveUpOnHangup is set (the
+// caller's line), not otherwise (the sysop's terminal being put back). Async-signal-safe.
 WriteResult WriteFully(int fd, std::string_view bytes, bool isSocket,
-                       std::chrono::milliseconds stallLimit);
+                       std::chrono::milliseconds stallLimit, bool giveUpOnHangup = true);
 
 inline constexpr std::chrono::milliseconds kDrainLimit{2'000};
 

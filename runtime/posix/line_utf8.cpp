@@ -20,34 +20,20 @@ std::string Cp437ToUtf8Line(std::string_view text) {
 }
 
 void Utf8LineDecoder::Receive(std::string_view received, std::string& data) {
-  for (const char c : received) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (continuationsNeeded_ > 0) {
-      if ((byte & 0xC0) == 0x80) {
-        codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
-        if (--continuationsNeeded_ == 0) {
-          // The picture glyphs of codes below 128 would come in as control codes.
-          const auto code = UnicodeToCp437(codePoint_);
-          if (code && *code >= 0x80) data += static_cast<char>(*code);
-        }
-        continue;
-      }
-      // A broken sequence is dropped; this byte starts afresh.
-      continuationsNeeded_ = 0;
+  pending_ += received;
+  std::string_view bytes = pending_;
+  while (!bytes.empty()) {
+    if (static_cast<unsigned char>(bytes.front()) < 0x80) {
+      data += bytes.front();
+      bytes.remove_prefix(1);
+      continue;
     }
-    if (byte < 0x80) {
-      data += c;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-      codePoint_ = byte & 0x1F;
-      continuationsNeeded_ = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      codePoint_ = byte & 0x0F;
-      continuationsNeeded_ = 2;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      codePoint_ = byte & 0x07;
-      continuationsNeeded_ = 3;
-    }
+    const Utf8Step step = DecodeUtf8ToCp437(bytes);
+    if (step.kind == Utf8Step::kNeedMore) break;
+    if (step.kind == Utf8Step::kCharacter) data += static_cast<char>(step.code);
+    bytes.remove_prefix(step.length);
   }
+  pending_ = std::string(bytes);
 }
 
 }  // namespace quarrigan

@@ -20,8 +20,7 @@ class Utf8LineDecoder {
   void Receive(std::string_view received, std::string& data);
 
  private:
-  char32_t codePoint_ = 0;
-  int continuationsNeeded_ = 0;
+  std::string pending_;  // a sequence started but not finished
 };
 
 // The caller's terminal shows UTF-8: both of the above as one filter of the line.

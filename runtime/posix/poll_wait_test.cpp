@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "testing/descriptors.h"
+
 namespace quarrigan {
 namespace {
 
@@ -55,16 +57,6 @@ class DescriptorLine : public SerialLine {
   int fd_;
 };
 
-struct Pipe {
-  int fds[2] = {-1, -1};
-  Pipe() { EXPECT_EQ(pipe(fds), 0); }
-  ~Pipe() {
-    close(fds[0]);
-    if (fds[1] >= 0) close(fds[1]);
-  }
-  void Send() const { EXPECT_EQ(write(fds[1], "k", 1), 1); }
-};
-
 class PollWaitTest : public ::testing::Test {
  protected:
   Millis Elapsed(std::optional<Millis> after, bool watchSerial) {
@@ -76,9 +68,9 @@ class PollWaitTest : public ::testing::Test {
   SteadyTestClock clock_;
   Pipe keyboard_;
   Pipe line_;
-  DescriptorLine serial_{line_.fds[0]};
+  DescriptorLine serial_{line_.readEnd->get()};
   int flushes_ = 0;
-  PollWait wait_{clock_, keyboard_.fds[0], serial_, [this] { ++flushes_; }};
+  PollWait wait_{clock_, keyboard_.readEnd->get(), serial_, [this] { ++flushes_; }};
 };
 
 TEST_F(PollWaitTest, ReturnsAtTheDeadlineWhenNothingComes) {
@@ -96,20 +88,20 @@ TEST_F(PollWaitTest, APassedDeadlineReturnsAtOnceAfterTheFlush) {
 TEST_F(PollWaitTest, ReturnsWhenAKeyArrives) {
   std::thread sysop([this] {
     std::this_thread::sleep_for(20ms);
-    keyboard_.Send();
+    Send(keyboard_.writeEnd->get(), "k");
   });
   EXPECT_LT(Elapsed(10000ms, false), 5000ms);
   sysop.join();
 }
 
 TEST_F(PollWaitTest, TheCallersLineWakesOnlyWhenWatched) {
-  line_.Send();
+  Send(line_.writeEnd->get(), "k");
   EXPECT_GE(Elapsed(40ms, false), 40ms);
   EXPECT_LT(Elapsed(5000ms, true), 1000ms);
 }
 
 TEST_F(PollWaitTest, AKeyboardThatIsNotReadIsNotWatched) {
-  keyboard_.Send();
+  Send(keyboard_.writeEnd->get(), "k");
   PollWait wait(
       clock_, [] { return -1; }, serial_);
   const Millis start = clock_.Now();
@@ -118,8 +110,7 @@ TEST_F(PollWaitTest, AKeyboardThatIsNotReadIsNotWatched) {
 }
 
 TEST_F(PollWaitTest, AKeyboardThatHungUpIsNotWatchedAgain) {
-  close(keyboard_.fds[1]);
-  keyboard_.fds[1] = -1;
+  keyboard_.writeEnd->Reset();
   EXPECT_LT(Elapsed(5000ms, false), 1000ms);  // the hang-up itself still wakes the wait once
   EXPECT_GE(Elapsed(40ms, false), 40ms);
 }
@@ -146,21 +137,21 @@ void EndsWithoutDeadline(DescriptorLine& line) {
   alarm(20);
   Pipe keyboard;
   SteadyTestClock clock;
-  PollWait wait(clock, keyboard.fds[0], line);
+  PollWait wait(clock, keyboard.readEnd->get(), line);
   wait.WaitForInput(std::nullopt, true);
   std::exit(line.flushes == 1 ? 0 : 3);
 }
 
 TEST(PollWaitDeathTest, ALostLineReturnsAtOnceAfterItsOutputWasSent) {
   Pipe idle;
-  DescriptorLine line(idle.fds[0]);
+  DescriptorLine line(idle.readEnd->get());
   line.lost = true;
   EXPECT_EXIT(EndsWithoutDeadline(line), testing::ExitedWithCode(0), "");
 }
 
 TEST(PollWaitDeathTest, AModemIsLookedAtUntilItsCarrierIsFoundGone) {
   Pipe idle;
-  DescriptorLine line(idle.fds[0]);
+  DescriptorLine line(idle.readEnd->get());
   line.lookPeriod = 1ms;
   line.lostAtLook = 3;
   EXPECT_EXIT(
@@ -177,9 +168,8 @@ TEST(PollWaitDeathTest, AModemIsLookedAtUntilItsCarrierIsFoundGone) {
 
 TEST(PollWaitDeathTest, AHangUpOnTheLineIsLookedAtEvenWhileItsInputWaits) {
   Pipe callerGone;
-  close(callerGone.fds[1]);
-  callerGone.fds[1] = -1;
-  DescriptorLine line(callerGone.fds[0]);
+  callerGone.writeEnd->Reset();
+  DescriptorLine line(callerGone.readEnd->get());
   line.lostAtLook = 1;
   EXPECT_EXIT(
       {

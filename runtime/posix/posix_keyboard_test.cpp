@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "runtime/keys.h"
-#include "runtime/posix/test_pty.h"
+#include "testing/test_pty.h"
 
 namespace quarrigan {
 namespace {

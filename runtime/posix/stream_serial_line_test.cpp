@@ -13,8 +13,8 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
-#include "runtime/posix/test_pty.h"
 #include "testing/descriptors.h"
+#include "testing/test_pty.h"
 
 namespace quarrigan {
 namespace {

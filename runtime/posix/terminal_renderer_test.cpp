@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "runtime/cp437.h"
-#include "runtime/posix/test_pty.h"
+#include "testing/test_pty.h"
 
 namespace quarrigan {
 namespace {

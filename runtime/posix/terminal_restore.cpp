@@ -1,7 +1,6 @@
 // Static restore slots, run from destructors, atexit and the fatal-signal handler.
 #include "runtime/posix/terminal_restore.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "runtime/posix/descriptor_write.h"
 
 namespace quarrigan {
 namespace {
@@ -120,21 +121,17 @@ void RunAllTerminalRestores() {
 }
 
 int WriteAllBytes(int fd, const char* data, std::size_t size, int stallMillis) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written > 0) {
-      data += written;
-      size -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
-    pollfd entry{fd, POLLOUT, 0};
-    const int ready = poll(&entry, 1, stallMillis);
-    if (ready == 0) return ETIMEDOUT;
-    if (ready < 0 && errno != EINTR) return errno;
+  const WriteResult result = WriteFully(fd, std::string_view(data, size), false,
+                                        std::chrono::milliseconds{stallMillis}, false);
+  switch (result.outcome) {
+    case WriteOutcome::kDone:
+      return 0;
+    case WriteOutcome::kStalled:
+      return ETIMEDOUT;
+    case WriteOutcome::kFailed:
+      break;
   }
-  return 0;
+  return result.errnoValue;
 }
 
 }  // namespace quarrigan

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/posix/test_pty.h"
+#include "testing/test_pty.h"
 
 namespace quarrigan {
 namespace {
