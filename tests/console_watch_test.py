@@ -135,6 +135,10 @@ class WatchTest(unittest.TestCase):
             return []
         return [name for name in os.listdir(self.run_folder()) if name.endswith(".sock")]
 
+    def wait_for_socket(self, terminal):
+        # The socket is made at the visit's first wait, which may come after its first words.
+        wait_for([terminal], lambda: len(self.socket_files()) == 1, "the console socket")
+
     def who(self):
         return subprocess.run([os.path.abspath(DOOR), "--who"], cwd=self.folder,
                               capture_output=True, text=True, timeout=PATIENCE).stdout
@@ -184,6 +188,7 @@ class WatchTest(unittest.TestCase):
         door, line = self.start_door()
         caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
         wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        self.wait_for_socket(caller)
         first, first_keys, first_screen = self.start_watcher(26)
         wait_for([first_screen], lambda: "with the keys" in first_screen.text(), "the first note")
         second, second_keys, second_screen = self.start_watcher(25)
@@ -221,9 +226,11 @@ class WatchTest(unittest.TestCase):
         door, line = self.start_door()
         caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
         wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        self.wait_for_socket(caller)
         small, keys, screen = self.start_watcher(24)
         wait_for([screen], lambda: "needs 80x25" in screen.text(), "the size message")
         self.assertNotIn("Press", screen.text())
+        os.write(keys, F10)  # not sent while the visit cannot be seen
         fcntl.ioctl(keys, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         os.kill(small.pid, signal.SIGWINCH)
         wait_for([screen], lambda: "Press" in screen.text(), "the screen once it fits")
@@ -231,6 +238,8 @@ class WatchTest(unittest.TestCase):
         wait_for([screen], lambda: small.poll() is not None, "the watcher to leave")
         line.close()
         self.assertEqual(door.wait(timeout=PATIENCE), 0)
+        with open(os.path.join(self.folder, "Quarr.Log"), newline="") as log:
+            self.assertIn("Carrier Dropped", log.read().splitlines()[-1])
 
     def test_next_visit_on_a_node_starts_despite_the_socket_of_a_killed_one(self):
         with open(os.path.join(self.folder, "DOOR32.SYS"), "w", newline="") as out:
@@ -239,8 +248,7 @@ class WatchTest(unittest.TestCase):
                 "2")))
         door, line = self.start_door("--dropfile=DOOR32.SYS")
         caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
-        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
-        self.assertEqual(self.socket_files(), ["node-2.sock"])
+        wait_for([caller], lambda: self.socket_files() == ["node-2.sock"], "the socket")
         self.assertEqual(os.stat(self.run_folder()).st_mode & 0o7777, 0o700)
         self.assertEqual(os.stat(os.path.join(self.run_folder(), "node-2.sock")).st_mode & 0o7777,
                          0o600)
@@ -253,6 +261,8 @@ class WatchTest(unittest.TestCase):
         door, line = self.start_door("--dropfile=DOOR32.SYS")
         caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
         wait_for([caller], lambda: "Press" in caller.text(), "the title screen again")
+        # The killed visit's file is there all along: wait for the new visit to answer on it.
+        wait_for([caller], lambda: "JOHN DOE" in self.who(), "the new visit's socket")
         watcher, keys, sysop = self.start_watcher(25, "--watch=2")
         wait_for([sysop], lambda: "Press" in sysop.text(), "the title on the watcher")
         os.write(keys, b"\x1d")
@@ -265,6 +275,7 @@ class WatchTest(unittest.TestCase):
         door, line = self.start_door()
         caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
         wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        self.wait_for_socket(caller)
         follower = subprocess.Popen([os.path.abspath(DOOR), "--watch"], cwd=self.folder,
                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
         self.processes.append(follower)
@@ -285,8 +296,7 @@ class WatchTest(unittest.TestCase):
             with self.subTest(signal=number.name):
                 door, line = self.start_door()
                 caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
-                wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
-                self.assertEqual(len(self.socket_files()), 1)
+                self.wait_for_socket(caller)
                 door.send_signal(number)
                 status = door.wait(timeout=PATIENCE)
                 self.assertEqual(status, -number if killed else 0)
@@ -301,6 +311,7 @@ class WatchTest(unittest.TestCase):
         self.addCleanup(os.close, master)
         local = Terminal(master, "utf-8")
         wait_for([local], lambda: "Press" in local.text(), "the title on the door's console")
+        self.wait_for_socket(local)
         door.send_signal(signal.SIGINT)
         self.assertEqual(door.wait(timeout=PATIENCE), -signal.SIGINT)
         while local.pump(0.1):

@@ -210,11 +210,21 @@ int RunWatch(const std::string& folder, const std::string& node) {
   Screen display;
   TerminalRenderer renderer(display, STDOUT_FILENO);
   TerminalSize size;
+  // Caught here rather than by the renderer, which would redraw in place: this loop starts
+  // the whole screen again, or tells the size again. Put back after every renderer start.
+  CatchResize();
+  sigset_t resizeOnly;
+  sigemptyset(&resizeOnly);
+  sigaddset(&resizeOnly, SIGWINCH);
+  sigset_t waitMask;
+  sigprocmask(SIG_BLOCK, &resizeOnly, &waitMask);
+  sigdelset(&waitMask, SIGWINCH);
   const auto startOrTell = [&] {
     renderer.Finish();
     size = SizeOf(STDOUT_FILENO);
     if (size.Fits()) {
       renderer.Start();
+      CatchResize();
       DrawNoteBelow(session, size.rows);
     } else {
       WriteText(STDOUT_FILENO, "\x1b[2J\x1b[HThis terminal is " + std::to_string(size.columns) +
@@ -222,9 +232,6 @@ int RunWatch(const std::string& folder, const std::string& node) {
                                    "; the visit's screen needs 80x25. Make it larger, or press "
                                    "Ctrl-] to leave.\r\n");
     }
-    // After the renderer's own handler, which would redraw in place: this loop starts the
-    // whole screen again, or tells the size again.
-    CatchResize();
   };
   startOrTell();
 
@@ -234,12 +241,11 @@ int RunWatch(const std::string& folder, const std::string& node) {
   bool roleKnown = session.RoleKnown();
   while (open && !detached && !session.Ended()) {
     pollfd entries[2] = {{session.Descriptor(), POLLIN, 0}, {keyboard->Descriptor(), POLLIN, 0}};
-    const int ready = poll(entries, keyboard->Descriptor() >= 0 ? 2 : 1, -1);
-    if (resized) {
-      resized = 0;
-      startOrTell();
+    // A resize is taken only inside the wait, so that none falls between the look at the
+    // flag and the wait; it interrupts the wait, and is seen below.
+    if (ppoll(entries, keyboard->Descriptor() >= 0 ? 2 : 1, nullptr, &waitMask) < 0) {
+      entries[0].revents = 0;
     }
-    if (ready <= 0) continue;
     if (entries[0].revents != 0) open = session.Receive();
     if (session.RoleKnown() != roleKnown || session.HasKeys() != hadKeys) {
       roleKnown = session.RoleKnown();
@@ -253,7 +259,13 @@ int RunWatch(const std::string& folder, const std::string& node) {
         detached = true;
         break;
       }
-      session.SendKey(key);
+      // Not blind: while the screen cannot be shown, the visit gets no keys.
+      if (size.Fits()) session.SendKey(key);
+    }
+    // After the keys, so that keys typed before a resize are judged by the size they met.
+    if (resized) {
+      resized = 0;
+      startOrTell();
     }
     Compose(session, size.rows, display);
     if (size.Fits()) renderer.Flush();
@@ -261,6 +273,7 @@ int RunWatch(const std::string& folder, const std::string& node) {
 
   renderer.Finish();
   keyboard.reset();  // the terminal's own settings back before the last words
+  sigprocmask(SIG_UNBLOCK, &resizeOnly, nullptr);
   if (detached) {
     std::printf("Detached from %s; it goes on.\n", VisitWords(session.Node()).c_str());
     return 0;
