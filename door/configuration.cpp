@@ -88,7 +88,7 @@ int SocketHandleOf(const CallerInfo& info) {
 }  // namespace
 
 void ReadDoorConfig(Door& d) {
-  TextReader reader(d.platform.files.ReadFile(kConfigFileName));
+  TextReader reader(d.platform.files.ReadFile(kConfigFileName), kConfigFileName);
   DoorConfig& config = d.config;
   for (std::string* field : {&config.bbsName, &config.sysopFirstName, &config.sysopLastName,
                              &config.doorInfoPath, &config.ansiBulletinPath,

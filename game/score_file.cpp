@@ -82,7 +82,7 @@ std::string ScoreFileText(const ScoreTable& table) {
 }
 
 ScoreTable ReadScoreTable(const std::string& contents) {
-  TextReader reader(contents);
+  TextReader reader(contents, kScoreFileName);
   ScoreTable table;
   table.tableFull = 0;
   table.tableCount = kHeaderSlot;

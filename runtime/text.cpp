@@ -166,7 +166,8 @@ std::string RecordLine(const std::vector<std::string>& fields) {
 }
 
 // Nothing after a Ctrl-Z belongs to the file, so it is cut off once here.
-TextReader::TextReader(std::string contents) : contents_(std::move(contents)) {
+TextReader::TextReader(std::string contents, std::string source)
+    : contents_(std::move(contents)), source_(std::move(source)) {
   const std::size_t mark = contents_.find(kEndOfFile);
   if (mark != std::string::npos) contents_.resize(mark);
 }
@@ -187,8 +188,13 @@ void TextReader::SkipLineEnd() {
   }
 }
 
+void TextReader::FailPastEnd() const {
+  const std::string what = "read: input past end of file";
+  throw RuntimeFailure{kErrorInputPastEnd, source_.empty() ? what : source_ + ": " + what};
+}
+
 std::string TextReader::ReadLine() {
-  if (AtEnd()) throw RuntimeFailure{kErrorInputPastEnd};
+  if (AtEnd()) FailPastEnd();
   const std::size_t start = position_;
   while (!AtLineEnd()) ++position_;
   std::string line = contents_.substr(start, position_ - start);
@@ -197,10 +203,10 @@ std::string TextReader::ReadLine() {
 }
 
 std::string TextReader::ReadItem() {
-  if (AtEnd()) throw RuntimeFailure{kErrorInputPastEnd};
+  if (AtEnd()) FailPastEnd();
   while (!AtEnd() && contents_[position_] == kBlank) ++position_;
   // Only blanks were left: there is no item to read.
-  if (AtEnd()) throw RuntimeFailure{kErrorInputPastEnd};
+  if (AtEnd()) FailPastEnd();
 
   std::string item;
   if (contents_[position_] == kQuote) {

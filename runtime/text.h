@@ -58,7 +58,8 @@ std::string RecordLine(const std::vector<std::string>& fields);
 // A line ends at CR, CR LF or a lone LF; a Ctrl-Z ends the file.
 class TextReader {
  public:
-  explicit TextReader(std::string contents);
+  // source names the file in a failure's detail, for the sysop.
+  explicit TextReader(std::string contents, std::string source = "");
 
   bool AtEnd() const;
   // Throws RuntimeFailure(kErrorInputPastEnd) when already at the end.
@@ -72,7 +73,10 @@ class TextReader {
   // Steps over one CR, CR LF or LF, if the position is at one.
   void SkipLineEnd();
 
+  [[noreturn]] void FailPastEnd() const;
+
   std::string contents_;
+  std::string source_;
   std::size_t position_ = 0;
 };
 

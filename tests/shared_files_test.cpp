@@ -176,14 +176,26 @@ TEST(SharedScoreFile, TheLockIsFreeWheneverTheDoorWaitsForTheCaller) {
   EXPECT_GT(waitsAfterTheSave, 0);
 }
 
-TEST(SysopReport, AMissingScoreFileIsNamedWithTheOperationAndTheSystemsMessage) {
-  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-  board->RemoveFile(kScoreFileName);
-  EXPECT_EQ(board->Run(), 1);
-  ASSERT_EQ(board->door().failures.size(), 1u);
-  const RuntimeFailure& failure = board->door().failures[0];
-  EXPECT_EQ(FailureReport(failure.number, failure.detail),
-            "quarrigan: Quarr.dat: open: No such file or directory (error 53)");
+TEST(SysopReport, AFailureIsNamedWithTheFileTheOperationAndTheSystemsMessage) {
+  const struct {
+    const char* scores;  // nullptr: no score file
+    const char* report;
+  } cases[] = {
+      {nullptr, "quarrigan: Quarr.dat: open: No such file or directory (error 53)"},
+      {"", "quarrigan: Quarr.dat: read: input past end of file (error 62)"},
+  };
+  for (const auto& c : cases) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    if (c.scores) {
+      board->WriteFile(kScoreFileName, c.scores);
+    } else {
+      board->RemoveFile(kScoreFileName);
+    }
+    EXPECT_EQ(board->Run(), 1);
+    ASSERT_EQ(board->door().failures.size(), 1u) << c.report;
+    const RuntimeFailure& failure = board->door().failures[0];
+    EXPECT_EQ(FailureReport(failure.number, failure.detail), c.report);
+  }
 }
 
 TEST(SysopReport, ABrokenCallerLineStillLeavesTheErrorLogLine) {
