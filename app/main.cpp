@@ -93,11 +93,12 @@ int main(int argc, char** argv) {
   if (localConsole && !options.commandLine.empty()) renderer.Start();
   PosixFileSystem files(".");
   // The console socket is made at the first wait, when start-up has read which node this is.
-  // Its messages would be drawn over the sysop's screen while the renderer has the terminal.
+  // On a terminal (the sysop's screen, or a caller's on a board's pty) its messages would be
+  // drawn into the visit: they wait for the end. A log file or pipe gets them at once.
   std::vector<std::string> consoleMessages;
   ConsoleSocket console(screen, kConsoleFolder, [&](const std::string& message) {
     const std::string line = "quarrigan: console: " + message + "\n";
-    if (renderer.Active() && isatty(STDERR_FILENO) == 1) {
+    if (isatty(STDERR_FILENO) == 1) {
       consoleMessages.push_back(line);
     } else {
       std::fputs(line.c_str(), stderr);

@@ -40,6 +40,7 @@ constexpr int kBacklog = 8;
 constexpr std::size_t kMaxHeld = 4096;  // from a console program, which sends only keys
 constexpr std::size_t kMaxPeers = 16;
 constexpr std::size_t kMaxKeys = 256;  // keys not yet read by the door
+constexpr int kMaxRefusalsLogged = 10;
 
 void LogToStandardError(const std::string& text) {
   const std::string line = "quarrigan: console: " + text + "\n";
@@ -206,8 +207,11 @@ void ConsoleSocket::Accept() {
     socklen_t size = sizeof(credentials);
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
         (credentials.uid != geteuid() && credentials.uid != 0)) {
-      log_("refused a connection from user id " + std::to_string(credentials.uid) + " (process " +
-           std::to_string(credentials.pid) + ")");
+      if (++refusals_ <= kMaxRefusalsLogged) {
+        log_("refused a connection from user id " + std::to_string(credentials.uid) + " (process " +
+             std::to_string(credentials.pid) + ")" +
+             (refusals_ == kMaxRefusalsLogged ? "; further refusals are not logged" : ""));
+      }
       close(fd);
       continue;
     }

@@ -81,6 +81,7 @@ class ConsoleSocket : public Keyboard {
   std::string path_;
   int listener_ = -1;
   int events_ = -1;  // epoll over the listener and the peers
+  int refusals_ = 0;
   std::vector<std::unique_ptr<Peer>> peers_;
   std::deque<std::string> keys_;
   std::function<VisitSummary()> summary_;

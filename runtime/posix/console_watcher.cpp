@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 #include "runtime/cp437.h"
@@ -66,7 +67,15 @@ std::string VisitWords(const std::string& label) {
 }
 
 // The one socket to watch, or empty with the reason in why.
+// Why the folder cannot be looked into, or empty (a missing folder is only no visit).
+std::string FolderProblem(const std::string& folder) {
+  if (access(folder.c_str(), X_OK | R_OK) == 0 || errno == ENOENT) return "";
+  return folder + ": " + std::strerror(errno) + " (run this as the door's user, or as root)";
+}
+
 std::string ChooseSocket(const std::string& folder, const std::string& node, std::string& why) {
+  why = FolderProblem(folder);
+  if (!why.empty()) return "";
   if (!node.empty()) {
     for (const std::string& name : {"node-" + node + ".sock", "pid-" + node + ".sock"}) {
       if (access((folder + "/" + name).c_str(), F_OK) == 0) return folder + "/" + name;
@@ -158,6 +167,10 @@ int FollowUnseen(WatcherSession& session) {
 }  // namespace
 
 int RunWho(const std::string& folder, std::FILE* out) {
+  if (const std::string problem = FolderProblem(folder); !problem.empty()) {
+    std::fprintf(stderr, "quarrigan: %s.\n", problem.c_str());
+    return 1;
+  }
   std::string text;
   for (const std::string& name : ListConsoleSockets(folder)) {
     WatcherSession session;
