@@ -346,7 +346,7 @@ int Main(int argc, char** argv) {
   std::printf("lost updates: %ld (%ld seen before a visit, %ld at the end)\n",
               total.lost + lostAtEnd, total.lost, lostAtEnd);
   std::printf("score-file writes: %ld in %.2f s, %.1f per second\n", total.writes, seconds,
-              total.writes / seconds);
+              static_cast<double>(total.writes) / seconds);
   std::printf("longest lock wait: %.2f ms\n", static_cast<double>(total.longestWaitNs) / 1e6);
   std::printf("activity log: %ld lines, %ld broken; temporary files left: %ld\n", logLines,
               brokenLog, leftovers);

@@ -24,7 +24,7 @@ std::optional<char> CallerKeys::Take(char byte, Millis now) {
   if (state_ == State::kText || IsControl(code)) return TakeAsText(byte);
 
   switch (state_) {
-    case State::kEscape:
+    case State::kAfterEscape:
       if (byte == '[') {
         state_ = State::kControlSequenceStart;
       } else if (byte == 'O') {
@@ -62,7 +62,7 @@ std::optional<char> CallerKeys::Take(char byte, Millis now) {
 std::optional<char> CallerKeys::TakeAsText(char byte) {
   state_ = State::kText;
   if (byte == kEscape) {
-    state_ = State::kEscape;
+    state_ = State::kAfterEscape;
     return std::nullopt;
   }
   if (byte == kDelete) return kBackspace;

@@ -21,7 +21,7 @@ class CallerKeys {
  private:
   enum class State {
     kText,
-    kEscape,
+    kAfterEscape,
     kEscapeIntermediate,
     kControlSequenceStart,
     kControlSequence,

@@ -1,6 +1,8 @@
 // Status rows and the time limit.
 #include "term/status_line.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,8 @@ constexpr int kSpeedColumn = 60;
 constexpr int kMinutesColumn = 76;
 constexpr int kStatusForeground = 15;
 constexpr int kStatusBackground = 1;
+// The minutes left at which the caller is warned.
+constexpr std::array<std::int16_t, 3> kWarningMinutes = {3, 2, 1};
 
 // Long minutes or a long name reach the last column of a status row: that must neither wrap
 // into the next row nor scroll the game's screen.
@@ -115,7 +119,7 @@ void OnMinuteTick(Terminal& t) {
   screen.SetColor(attribute & 0x0F, 0);
   screen.MoveCursor(row, column, true);
 
-  for (std::int16_t minutes : {3, 2, 1}) {
+  for (const std::int16_t minutes : kWarningMinutes) {
     if (t.minutesLeft == minutes && t.lastWarning != minutes) {
       t.lastWarning = minutes;
       Warn(t);

@@ -147,8 +147,8 @@ TEST_P(EveryEnding, SaveWhatTheReasonSavesAndLogIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visits, EveryEnding, ::testing::ValuesIn(AllEndings()),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<Ending>& each) {
+                           return each.param.name;
                          });
 
 }  // namespace

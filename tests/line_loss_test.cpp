@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EndRequestCase{"CommandLineLocal", "LOCAL", "", "Sam Sysop"},
                     EndRequestCase{"DropFileLocal", "1", "LOCAL", "John Doe"},
                     EndRequestCase{"Remote", "1", "", "John Doe"}),
-    [](const testing::TestParamInfo<EndRequestCase>& info) { return info.param.mode; });
+    [](const testing::TestParamInfo<EndRequestCase>& each) { return each.param.mode; });
 
 // The caller's keys for a short visit, one answer a second: title, new player, champion,
 // statistics, a turn, no more, and no listing.
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Waits, ModemCarrierDrop,
                          testing::Values(ModemDropCase{"AtAPrompt", ""},
                                          ModemDropCase{"InTheChat", ExtendedKey(kScanF7)},
                                          ModemDropCase{"InTheUserRecord", ExtendedKey(kScanF2)}),
-                         [](const testing::TestParamInfo<ModemDropCase>& info) {
-                           return info.param.where;
+                         [](const testing::TestParamInfo<ModemDropCase>& each) {
+                           return each.param.where;
                          });
 
 }  // namespace

@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {{"", "11-01-2026", ""}, {"Ann Lee", "11-20-2026", " 300"}},
                                     kNewAndLeaving,
                                     Record("Ann Lee", kToday, " 300")}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& each) { return std::string(each.param.what); });
 
 }  // namespace
 }  // namespace quarrigan
