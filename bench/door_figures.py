@@ -129,6 +129,7 @@ class Program:
         for fd in keep:
             os.close(fd)
         self.status = None
+        self.ready = False
 
     # Reading.
     def drain_screen(self):
@@ -181,9 +182,11 @@ class Program:
         raise Failure(f"{self.kind} ({self.mode}) never settled at a prompt")
 
     def at_prompt(self):
-        self.read_until(PROMPT if self.kind == "door" else BARE_PROMPT)
-        self.settle()
-        self.received = b""
+        if not self.ready:
+            self.read_until(BARE_PROMPT if self.kind == "bare" else PROMPT)
+            self.settle()
+            self.received = b""
+            self.ready = True
         return self
 
     def send(self, data):
@@ -240,6 +243,8 @@ class Bench:
     def args(self, kind, mode):
         if kind == "bare":
             return [self.o.bare]
+        if kind == "watcher":
+            return [self.o.door, "--watch"]
         if mode == "pty":
             return [self.o.door, "local"]
         if mode == "socket":
@@ -433,9 +438,14 @@ class Bench:
                     program.stop()
         return times
 
-    # Idle: one door on each connection, the bare loop, and many doors at once.
+    # Idle: one door on each connection, the bare loop, many doors at once, and a door on
+    # --stdio (alone in its folder) with a sysop's watcher attached to its console.
     def idle(self, seconds, nodes):
+        watched_folder = self.make_folder("watched")
+        watched = self.start("door", "socket", watched_folder).at_prompt()
         programs = {
+            "door watched": [watched],
+            "watcher": [self.start("watcher", "pty", watched_folder)],
             "door pty": [self.start("door", "pty")],
             "bare pty": [self.start("bare", "pty")],
             "door socket": [self.start("door", "socket")],
@@ -496,6 +506,11 @@ def idle_figures(bench, table, o):
         bcpu, bwoke = idle[f"bare {mode}"]
         table.row(f"idle at a prompt, {MODE_NAMES[mode]}: CPU, wake-ups in {o.idle:.0f} s",
                   f"{cpu:.4f}%, {woke}", f"{bcpu:.4f}%, {bwoke}", "-", "0.00%, 1 a minute")
+    cpu, woke = idle["door watched"]
+    wcpu, wwoke = idle["watcher"]
+    table.row(f"idle on --stdio with a sysop's --watch attached: the door's CPU, wake-ups in "
+              f"{o.idle:.0f} s (the watcher's in the next column)", f"{cpu:.4f}%, {woke}",
+              f"{wcpu:.4f}%, {wwoke}", "-", "0.00%, 1 a minute")
     cpu, woke = idle["doors"]
     bcpu, bwoke = idle["bares"]
     table.row(f"{o.nodes} idling at once on --stdio: CPU of one core, wake-ups in {o.idle:.0f} s",
