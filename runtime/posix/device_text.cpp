@@ -42,14 +42,18 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-[[noreturn]] void BadText() { throw RuntimeFailure{kErrorBadFileName}; }
+[[noreturn]] void BadText(std::string_view text, const char* what) {
+  throw RuntimeFailure{kErrorBadFileName,
+                       "serial device text \"" + std::string(text) + "\": " + what};
+}
 
 // Whole number made of digits only; anything else is absent.
-std::optional<int> Digits(std::string_view text) {
+std::optional<int> Digits(std::string_view text, std::string_view deviceText) {
   if (!AllDigits(text)) return std::nullopt;
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) BadText();
+  if (error != std::errc{} || end != text.data() + text.size())
+    BadText(deviceText, "number too large");
   return value;
 }
 
@@ -71,22 +75,26 @@ DeviceText ParseDeviceText(std::string_view text) {
   if (colon == std::string_view::npos) return result;
 
   const std::vector<std::string_view> fields = SplitFields(text.substr(colon + 1));
-  result.speed = Digits(fields[0]);
+  result.speed = Digits(fields[0], text);
 
   if (fields.size() > 1 && !fields[1].empty()) {
     const std::string parity = Upper(fields[1]);
     if (parity.size() != 1 || std::string_view("NEOMS").find(parity[0]) == std::string::npos) {
-      BadText();
+      BadText(text, "parity not N, E, O, M or S");
     }
     result.parity = parity[0];
   }
   if (fields.size() > 2 && !fields[2].empty()) {
-    result.dataBits = Digits(fields[2]);
-    if (!result.dataBits || *result.dataBits < 5 || *result.dataBits > 8) BadText();
+    result.dataBits = Digits(fields[2], text);
+    if (!result.dataBits || *result.dataBits < 5 || *result.dataBits > 8) {
+      BadText(text, "data bits not 5 to 8");
+    }
   }
   if (fields.size() > 3 && !fields[3].empty()) {
-    result.stopBits = Digits(fields[3]);
-    if (!result.stopBits || (*result.stopBits != 1 && *result.stopBits != 2)) BadText();
+    result.stopBits = Digits(fields[3], text);
+    if (!result.stopBits || (*result.stopBits != 1 && *result.stopBits != 2)) {
+      BadText(text, "stop bits not 1 or 2");
+    }
   }
   for (std::size_t i = 4; i < fields.size(); ++i) {
     if (IsOption(fields[i], "CS")) result.hardwareFlowControl = true;

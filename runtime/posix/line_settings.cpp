@@ -1,6 +1,8 @@
 // termios settings made from a device text.
 #include "runtime/posix/line_settings.h"
 
+#include <string>
+
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 
@@ -68,7 +70,8 @@ speed_t LineSpeed(int speed) {
     case 115200:
       return B115200;
     default:
-      throw RuntimeFailure{kErrorBadFileName};
+      throw RuntimeFailure{kErrorBadFileName,
+                           "serial speed " + std::to_string(speed) + ": not one a port takes"};
   }
 }
 

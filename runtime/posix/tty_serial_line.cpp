@@ -27,7 +27,11 @@ int LineErrorNumber(int errnoValue) {
   return ErrorNumberForErrno(errnoValue);
 }
 
-[[noreturn]] void FailLine(int errnoValue) { throw RuntimeFailure{LineErrorNumber(errnoValue)}; }
+// The detail names the device and the call, so that the sysop knows which port failed how.
+[[noreturn]] void FailLine(int errnoValue, const std::string& path, const char* operation) {
+  throw RuntimeFailure{LineErrorNumber(errnoValue),
+                       path + ": " + operation + ": " + std::strerror(errnoValue)};
+}
 
 constexpr Millis kCarrierLookPeriod{1'000};
 
@@ -55,25 +59,29 @@ void TtySerialLine::Open(const std::string& deviceText) {
   Close();
   const DeviceText text = ParseDeviceText(deviceText);
   const auto port = ports_.find(text.portName);
-  if (port == ports_.end()) throw RuntimeFailure{kErrorBadFileName};
+  if (port == ports_.end()) {
+    throw RuntimeFailure{kErrorBadFileName,
+                         "serial port \"" + text.portName + "\": not COM1 or COM2"};
+  }
   if (text.speed) LineSpeed(*text.speed);
 
-  const int fd = open(port->second.c_str(), kOpenFlags);
-  if (fd < 0) FailLine(errno);
-  const auto fail = [fd](int errnoValue) {
+  const std::string& path = port->second;
+  const int fd = open(path.c_str(), kOpenFlags);
+  if (fd < 0) FailLine(errno, path, "open");
+  const auto fail = [fd, &path](int errnoValue, const char* operation) {
     close(fd);
-    FailLine(errnoValue);
+    FailLine(errnoValue, path, operation);
   };
 
   termios settings{};
-  if (tcgetattr(fd, &settings) != 0) fail(errno);
+  if (tcgetattr(fd, &settings) != 0) fail(errno, "tcgetattr");
   ApplyDeviceText(text, settings);
-  if (tcsetattr(fd, TCSANOW, &settings) != 0) fail(errno);
+  if (tcsetattr(fd, TCSANOW, &settings) != 0) fail(errno, "tcsetattr");
 
   int bits = 0;
   hasModemLines_ = true;
   if (ioctl(fd, TIOCMGET, &bits) != 0) {
-    if (!LacksModemLines(errno)) fail(errno);
+    if (!LacksModemLines(errno)) fail(errno, "ioctl TIOCMGET");
     hasModemLines_ = false;
   }
 
@@ -98,7 +106,7 @@ void TtySerialLine::Write(std::string_view bytes) {
 int TtySerialLine::WaitingCount() {
   if (!IsOpen()) return 0;
   int count = 0;
-  if (ioctl(fd_, FIONREAD, &count) != 0) FailLine(errno);
+  if (ioctl(fd_, FIONREAD, &count) != 0) FailLine(errno, devicePath_, "ioctl FIONREAD");
   return count + static_cast<int>(received_.size() - receivedPosition_);
 }
 
@@ -113,7 +121,8 @@ char TtySerialLine::ReadOne() {
     } while (count < 0 && errno == EINTR);
     const int readErrno = errno;
     received_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-    if (count < 0 && readErrno != EAGAIN && readErrno != EWOULDBLOCK) FailLine(readErrno);
+    if (count < 0 && readErrno != EAGAIN && readErrno != EWOULDBLOCK)
+      FailLine(readErrno, devicePath_, "read");
     if (received_.empty()) return '\0';
   }
   return received_[receivedPosition_++];
@@ -124,7 +133,7 @@ std::uint8_t TtySerialLine::ModemStatus() {
   std::uint8_t status = kCarrierDetect;
   if (hasModemLines_) {
     int bits = 0;
-    if (ioctl(fd_, TIOCMGET, &bits) != 0) FailLine(errno);
+    if (ioctl(fd_, TIOCMGET, &bits) != 0) FailLine(errno, devicePath_, "ioctl TIOCMGET");
     status = 0;
     if (bits & TIOCM_CAR) status |= kCarrierDetect;
     if (bits & TIOCM_RNG) status |= kRingIndicator;
@@ -175,7 +184,7 @@ std::uint8_t TtySerialLine::ModemControl() {
   if (ok) {
     controlShadow_ = ControlByte(bits);
   } else if (IsOpen()) {
-    FailLine(ioctlErrno);
+    FailLine(ioctlErrno, devicePath_, "ioctl TIOCMGET");
   }
   return controlShadow_;
 }
@@ -194,7 +203,7 @@ void TtySerialLine::SetModemControl(std::uint8_t value) {
   }
   const int ioctlErrno = errno;
   ReleaseControlDescriptor(fd);
-  if (!ok && IsOpen()) FailLine(ioctlErrno);
+  if (!ok && IsOpen()) FailLine(ioctlErrno, devicePath_, "ioctl TIOCMSET");
 }
 
 void TtySerialLine::Close() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "runtime/endings.h"
@@ -166,23 +167,42 @@ TEST_F(TtySerialLineTest, LineThatTakesNothingReadsAsLostCarrier) {
   EXPECT_LT(std::chrono::steady_clock::now() - again, 400ms);
 }
 
-TEST_F(TtySerialLineTest, DeviceGoneWhileOpenIsAComPortError) {
+struct DeviceGoneCase {
+  const char* operation;
+  void (*use)(TtySerialLine&);
+};
+
+void PrintTo(const DeviceGoneCase& c, std::ostream* out) { *out << c.operation; }
+
+class TtySerialLineDeviceGone : public TtySerialLineTest,
+                                public testing::WithParamInterface<DeviceGoneCase> {};
+
+// The sysop is told which device failed in which call, whichever call finds it gone.
+TEST_P(TtySerialLineDeviceGone, IsAComPortErrorNamingTheDeviceAndTheCall) {
   TtySerialLine line(Ports());
   line.Open("COM1:9600,N,8,1");
   close(master_);
   master_ = -1;
   try {
-    line.Write("hello");
-    FAIL() << "write to a vanished device succeeded";
+    GetParam().use(line);
+    FAIL() << "a vanished device went unnoticed";
   } catch (const RuntimeFailure& failure) {
     EXPECT_EQ(failure.number, kErrorDeviceIo);
+    EXPECT_EQ(failure.detail, slavePath_ + ": " + GetParam().operation + ": " + std::strerror(EIO));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, TtySerialLineDeviceGone,
+    testing::Values(DeviceGoneCase{"write", [](TtySerialLine& line) { line.Write("hello"); }},
+                    DeviceGoneCase{"ioctl FIONREAD",
+                                   [](TtySerialLine& line) { line.WaitingCount(); }}));
 
 struct OpenFailureCase {
   const char* deviceText;
   bool deviceExists;
   int number;
+  const char* detail;
 };
 
 void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.deviceText; }
@@ -199,6 +219,7 @@ TEST_P(TtySerialLineOpenFailure, ThrowsTheErrorNumberAndStaysClosed) {
     FAIL() << "opened " << c.deviceText;
   } catch (const RuntimeFailure& failure) {
     EXPECT_EQ(failure.number, c.number);
+    EXPECT_EQ(failure.detail, c.detail);
   }
   EXPECT_FALSE(line.IsOpen());
   EXPECT_EQ(line.WaitingCount(), 0);
@@ -206,10 +227,15 @@ TEST_P(TtySerialLineOpenFailure, ThrowsTheErrorNumberAndStaysClosed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TtySerialLineOpenFailure,
-    testing::Values(OpenFailureCase{"COM3:2400,N,8,1", true, kErrorBadFileName},
-                    OpenFailureCase{"COM1:14400,N,8,1", true, kErrorBadFileName},
-                    OpenFailureCase{"COM1:2400,Q,8,1", true, kErrorBadFileName},
-                    OpenFailureCase{"COM1:2400,N,8,1", false, kErrorFileNotFound}));
+    testing::Values(OpenFailureCase{"COM3:2400,N,8,1", true, kErrorBadFileName,
+                                    "serial port \"COM3\": not COM1 or COM2"},
+                    OpenFailureCase{"COM1:14400,N,8,1", true, kErrorBadFileName,
+                                    "serial speed 14400: not one a port takes"},
+                    OpenFailureCase{
+                        "COM1:2400,Q,8,1", true, kErrorBadFileName,
+                        "serial device text \"COM1:2400,Q,8,1\": parity not N, E, O, M or S"},
+                    OpenFailureCase{"COM1:2400,N,8,1", false, kErrorFileNotFound,
+                                    "/nonexistent/ttyS9: open: No such file or directory"}));
 
 TEST(TtySerialLinePorts, DefaultMapNamesTheFirstTwoSerialPorts) {
   const TtySerialLine::PortMap ports = TtySerialLine::DefaultPorts();
