@@ -41,7 +41,12 @@ def CheckInstallTree(build, prefix):
     manual = Run(["groff", "-man", "-Tutf8", "-P-cbou", "-ww", os.path.join(prefix, INSTALLED[3])])
     if manual.stderr or "EXIT STATUS" not in manual.stdout:
         raise SystemExit("FAILED: the manual page does not render cleanly:\n" + manual.stderr)
-    # The installed board finds the installed sample folder by itself.
+    PlayFrom(prefix)
+
+
+def PlayFrom(prefix):
+    """A game with the installed program and board; the board finds the installed sample
+    folder by itself."""
     Run(["/usr/bin/python3", os.path.join(HERE, "try_board_telnet.py"),
          os.path.join(prefix, "bin", "quarrigan"),
          "--board=" + os.path.join(prefix, "share", "quarrigan", "tools", "try-board")])
@@ -61,6 +66,10 @@ def CheckPackage(build, folder):
     fields = Run(["dpkg-deb", "-f", package, "Package", "Version", "Depends"]).stdout
     if "Package: quarrigan" not in fields or "libc6" not in fields:
         raise SystemExit("FAILED: package fields:\n" + fields)
+    # What the package unpacks (its program stripped) plays a game as the install tree does.
+    root = os.path.join(folder, "root")
+    Run(["dpkg-deb", "-x", package, root])
+    PlayFrom(os.path.join(root, "usr"))
 
 
 def main():
@@ -71,7 +80,7 @@ def main():
         CheckInstallTree(build, prefix)
     with tempfile.TemporaryDirectory(prefix="quarrigan-package-") as folder:
         CheckPackage(build, folder)
-    print("install tree and package hold the program, sample folder, README, board and manual")
+    print("install tree and package: every file there, and a game played from each")
     return 0
 
 
