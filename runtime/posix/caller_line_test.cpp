@@ -15,6 +15,7 @@
 #include "runtime/error_numbers.h"
 #include "runtime/posix/stream_serial_line.h"
 #include "testing/descriptors.h"
+#include "testing/test_pty.h"
 
 namespace quarrigan {
 namespace {
@@ -115,6 +116,27 @@ TEST(CallerLineOutput, GatheredUntilFlushedOrPastTheLimitAndSentAtClose) {
   line.Write("Goodbye");
   line.Close();
   EXPECT_EQ(Drain(ends.caller->get()), "Goodbye");
+}
+
+// A modem caller may want UTF-8 too: the filters sit on the serial device as on any transport.
+TEST(CallerLineFilters, Utf8OnASerialDevice) {
+  TestPty modem;
+  ASSERT_TRUE(modem.Ok());
+  LaunchOptions options;
+  options.com1Device = ptsname(modem.Master());
+  options.utf8 = true;
+  CallerLine line(options);
+  line.Open("COM1:2400,N,8,1,CS,DS,CD");
+  line.Write("\xb0\xb1\xb2");
+  line.Flush();
+  EXPECT_EQ(modem.Shown(), "\xe2\x96\x91\xe2\x96\x92\xe2\x96\x93");
+  modem.Type("\xe2\x96\x88");
+  std::string read;
+  for (int i = 0; i < 100 && read.empty(); ++i) {
+    read = ReadAll(line);
+    if (read.empty()) usleep(1000);
+  }
+  EXPECT_EQ(read, "\xdb");
 }
 
 TEST(CallerLineSocket, HandedOverSocketReplacesTheTransportWithItsFilters) {

@@ -42,6 +42,8 @@ int PollWait::TimeoutMillis(Millis now, std::optional<Millis> deadline,
 void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
   serial_.Flush();
   if (flush_) flush_();
+  // A modem's carrier is looked at once per wait, rather than at every print.
+  if (serial_.CarrierLookPeriod()) serial_.LookAtCarrier();
 
   for (;;) {
     if (HangupRequested() || serial_.CarrierLost()) return;

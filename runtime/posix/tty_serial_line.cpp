@@ -89,6 +89,8 @@ void TtySerialLine::Open(const std::string& deviceText) {
   devicePath_ = port->second;
   stalled_ = false;
   carrierSeenLow_ = false;
+  status_ = kCarrierDetect;  // a device without modem lines has nothing to lose
+  if (hasModemLines_) NoteModemLines(bits);
   received_.clear();
   receivedPosition_ = 0;
 }
@@ -128,19 +130,18 @@ char TtySerialLine::ReadOne() {
   return received_[receivedPosition_++];
 }
 
+void TtySerialLine::NoteModemLines(int bits) {
+  status_ = 0;
+  if (bits & TIOCM_CAR) status_ |= kCarrierDetect;
+  if (bits & TIOCM_RNG) status_ |= kRingIndicator;
+  if (bits & TIOCM_DSR) status_ |= kDataSetReady;
+  if (bits & TIOCM_CTS) status_ |= kClearToSend;
+  if (!(status_ & kCarrierDetect)) carrierSeenLow_ = true;
+}
+
 std::uint8_t TtySerialLine::ModemStatus() {
   if (!IsOpen()) return 0;
-  std::uint8_t status = kCarrierDetect;
-  if (hasModemLines_) {
-    int bits = 0;
-    if (ioctl(fd_, TIOCMGET, &bits) != 0) FailLine(errno, devicePath_, "ioctl TIOCMGET");
-    status = 0;
-    if (bits & TIOCM_CAR) status |= kCarrierDetect;
-    if (bits & TIOCM_RNG) status |= kRingIndicator;
-    if (bits & TIOCM_DSR) status |= kDataSetReady;
-    if (bits & TIOCM_CTS) status |= kClearToSend;
-  }
-  if (!(status & kCarrierDetect)) carrierSeenLow_ = true;
+  std::uint8_t status = status_;
   if (stalled_ || HangupRequested()) status &= static_cast<std::uint8_t>(~kCarrierDetect);
   return status;
 }
@@ -153,7 +154,9 @@ std::optional<Millis> TtySerialLine::CarrierLookPeriod() const {
 void TtySerialLine::LookAtCarrier() {
   if (!IsOpen() || CarrierLost()) return;
   if (hasModemLines_) {
-    ModemStatus();
+    int bits = 0;
+    if (ioctl(fd_, TIOCMGET, &bits) != 0) FailLine(errno, devicePath_, "ioctl TIOCMGET");
+    NoteModemLines(bits);
     return;
   }
   // Without modem lines (a pty), the device's own hang-up is the end of the call.

@@ -39,7 +39,8 @@ class TtySerialLine : public SerialLine {
   int WaitingCount() override;
   char ReadOne() override;
   // A device without modem lines (a pty) reports the carrier as present. A closed line has
-  // no carrier.
+  // no carrier. The modem lines as read at Open() and at the last look (each wait, and once a
+  // second while it lasts): no system call of its own.
   std::uint8_t ModemStatus() override;
   // Also usable after Close(): the device is opened for a moment, as the door raises DTR once
   // the line is closed. Without modem lines, or when the device cannot be reached after
@@ -54,6 +55,7 @@ class TtySerialLine : public SerialLine {
   void LookAtCarrier() override;
 
  private:
+  void NoteModemLines(int bits);
   // The descriptor for a modem line operation, opened for the moment when the line is closed;
   // -1 when there is none.
   int ControlDescriptor() const;
@@ -67,6 +69,7 @@ class TtySerialLine : public SerialLine {
   std::uint8_t controlShadow_ = kDataTerminalReady | kRequestToSend;
   bool stalled_ = false;
   bool carrierSeenLow_ = false;
+  std::uint8_t status_ = 0;
   std::string received_;
   std::size_t receivedPosition_ = 0;
 };
