@@ -6,6 +6,7 @@ usage: install_and_package.py BUILD_DIR
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -38,10 +39,30 @@ def CheckInstallTree(build, prefix):
     for program in ("bin/quarrigan", "share/quarrigan/tools/try-board"):
         if not os.access(os.path.join(prefix, program), os.X_OK):
             raise SystemExit("FAILED: %s is not executable" % program)
-    manual = Run(["groff", "-man", "-Tutf8", "-P-cbou", "-ww", os.path.join(prefix, INSTALLED[3])])
+    manualPath = os.path.join(prefix, "share/man/man1/quarrigan.1")
+    manual = Run(["groff", "-man", "-Tutf8", "-P-cbou", "-ww", manualPath])
     if manual.stderr or "EXIT STATUS" not in manual.stdout:
         raise SystemExit("FAILED: the manual page does not render cleanly:\n" + manual.stderr)
+    CheckEveryOptionDocumented(os.path.join(prefix, "bin", "quarrigan"), manualPath,
+                               os.path.join(prefix, "share/quarrigan/README.md"))
     PlayFrom(prefix)
+
+
+def CheckEveryOptionDocumented(program, manualPath, readmePath):
+    """Every option that --help lists is in the manual page and in the README."""
+    usage = Run([program, "--help"]).stdout
+    options = set(re.findall(r"^\s+(--[a-z0-9]+)", usage, re.M))
+    if len(options) < 5:
+        raise SystemExit("FAILED: --help lists no options:\n" + usage)
+    with open(manualPath, encoding="utf-8") as file:
+        manual = file.read().replace("\\-", "-")
+    with open(readmePath, encoding="utf-8") as file:
+        readme = file.read()
+    for name, text in (("manual page", manual), ("README", readme)):
+        missing = sorted(option for option in options
+                         if not re.search(re.escape(option) + r"\b", text))
+        if missing:
+            raise SystemExit("FAILED: the %s does not describe %s" % (name, " ".join(missing)))
 
 
 def PlayFrom(prefix):
