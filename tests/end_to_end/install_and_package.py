@@ -66,11 +66,12 @@ def CheckEveryOptionDocumented(program, manualPath, readmePath):
 
 
 def PlayFrom(prefix):
-    """A game with the installed program and board; the board finds the installed sample
-    folder by itself."""
+    """A game with the installed program and board; the board finds the installed program and
+    sample folder by itself, also in a prefix that is not on the PATH."""
     Run(["/usr/bin/python3", os.path.join(HERE, "try_board_telnet.py"),
-         os.path.join(prefix, "bin", "quarrigan"),
-         "--board=" + os.path.join(prefix, "share", "quarrigan", "tools", "try-board")])
+         os.path.join(prefix, "bin", "quarrigan"), "--board-finds-door",
+         "--board=" + os.path.join(prefix, "share", "quarrigan", "tools", "try-board")],
+        env=dict(os.environ, PATH="/usr/bin:/bin"))
 
 
 def CheckPackage(build, folder):

@@ -2,13 +2,14 @@
 """Whole games played through tools/try-board by the real telnet client, run on a
 pseudo-terminal, with a terminal emulator reading what each caller sees.
 
-usage: try_board_telnet.py DOOR [--board=TRY-BOARD] [--callers=N] [--hang-up-at-turn=T]
-                           [--like=BOARD] [try-board's options...]
+usage: try_board_telnet.py DOOR [--board=TRY-BOARD] [--board-finds-door] [--callers=N]
+                           [--hang-up-at-turn=T] [--like=BOARD] [try-board's options...]
 
 With --callers=2 two callers play at once on two nodes of one shared door folder, each with
 the node's own drop file, their games step by step in turn. With --hang-up-at-turn=T each
 caller wagers $10 a turn and hangs up at the wager prompt of turn T: the account as it then
-stood must be saved, and the visit logged as a lost carrier. With --like=BOARD the board
+stood must be saved, and the visit logged as a lost carrier. With --board-finds-door the board is
+not told where the door is, and must start DOOR by itself. With --like=BOARD the board
 hands the caller over as that board does, and the door's arguments must be those of the
 README's block for it.
 """
@@ -232,10 +233,13 @@ def main():
     count = 1
     hangUpAtTurn = None
     like = None
+    boardFindsDoor = False
     boardOptions = []
     for argument in sys.argv[2:]:
         if argument.startswith("--board="):
             boardProgram = argument[len("--board="):]
+        elif argument == "--board-finds-door":
+            boardFindsDoor = True
         elif argument.startswith("--callers="):
             count = int(argument[len("--callers="):])
         elif argument.startswith("--hang-up-at-turn="):
@@ -253,7 +257,8 @@ def main():
     if shared:
         boardOptions += ["--folder=" + shared, "--nodes=%d" % count]
     board = subprocess.Popen(
-        ["/usr/bin/python3", boardProgram, "--calls=%d" % count, "--port=0", "--door=" + door]
+        ["/usr/bin/python3", boardProgram, "--calls=%d" % count, "--port=0"]
+        + ([] if boardFindsDoor else ["--door=" + door])
         + ["--name=" + name for name in names] + boardOptions,
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True)
     callers = []
@@ -279,6 +284,9 @@ def main():
             raise Failure("try-board ended with %d" % board.returncode)
         if like:
             CheckArguments(report, like)
+        started = re.findall(r"node \d+: (/\S+) ", report)
+        if boardFindsDoor and (not started or any(program != door for program in started)):
+            raise Failure("the board started %r, not %s" % (started, door))
         folders = set(re.findall(r"node \d+: folder (\S+)", report))
         if len(folders) != 1:
             raise Failure("not one door folder: %r" % folders)
