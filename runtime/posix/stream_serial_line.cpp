@@ -111,7 +111,9 @@ void StreamSerialLine::Open(const std::string&) {
   rawModeSlot_ = EnterRawMode(readFd_);
   open_ = true;
   peerGone_ = false;
-  mayRead_ = true;
+  // What the caller typed ahead is found by the first wait: nothing is read before the door
+  // has sent its first screen.
+  mayRead_ = false;
   waiting_.clear();
   waitingPosition_ = 0;
 }

@@ -34,8 +34,8 @@ class StreamSerialLine : public SerialLine {
   bool IsOpen() const override { return open_; }
   // A failure other than the peer going away is a comm port error (57).
   void Write(std::string_view bytes) override;
-  // Reads the connection only when it may have something: after Open() and after a wait
-  // reported it (LookAtCarrier()), until a read finds it empty.
+  // Reads the connection only when a wait has reported it (LookAtCarrier()), until a read
+  // finds it empty.
   int WaitingCount() override;
   char ReadOne() override;
   // From what reads, writes and waits have found: no system call.

@@ -83,6 +83,7 @@ TEST_F(StreamSerialLineSocket, PeerEndingItsSideIsALostCarrier) {
   StreamSerialLine line(door_->get(), door_->get());
   line.Open("COM1:");
   ASSERT_EQ(shutdown(caller_->get(), SHUT_WR), 0);
+  line.LookAtCarrier();  // the wait wakes for the end
   EXPECT_EQ(line.WaitingCount(), 0);
   EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
 }
@@ -179,7 +180,10 @@ TEST(StreamSerialLineTerminal, CookedTerminalIsRawWhileOpenAndCookedAgainAfter) 
   tcgetattr(pty.Slave(), &during);
   EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
   pty.Type("x");  // no line end: a raw terminal passes it at once
-  for (int i = 0; i < 100 && line.WaitingCount() == 0; ++i) usleep(1000);
+  for (int i = 0; i < 100 && line.WaitingCount() == 0; ++i) {
+    usleep(1000);
+    line.LookAtCarrier();
+  }
   ASSERT_EQ(line.WaitingCount(), 1);
   EXPECT_EQ(line.ReadOne(), 'x');
   EXPECT_EQ(pty.Shown(), "");  // and does not echo it
