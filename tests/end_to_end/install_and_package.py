@@ -11,6 +11,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # nothing left in the source tree by the import below
+import readme_blocks  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 DATA = os.path.join(REPO, "data")
@@ -63,6 +66,14 @@ def CheckEveryOptionDocumented(program, manualPath, readmePath):
                          if not re.search(re.escape(option) + r"\b", text))
         if missing:
             raise SystemExit("FAILED: the %s does not describe %s" % (name, " ".join(missing)))
+    # The manual's example for each board is the README's block, which the games check.
+    examples = manual.replace("\\(dq", '"')
+    for board in sorted(readme_blocks.HEADINGS):
+        block = readme_blocks.BlockLine(readmePath, board)
+        if board == "enigma":
+            block = block[len("args:"):].strip()
+        if block not in examples:
+            raise SystemExit("FAILED: the manual page's example for %s is not %r" % (board, block))
 
 
 def PlayFrom(prefix):

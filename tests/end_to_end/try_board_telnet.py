@@ -30,6 +30,9 @@ import time
 
 import pyte
 
+sys.dont_write_bytecode = True  # nothing left in the source tree by the import below
+import readme_blocks  # noqa: E402
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TELNET = "/usr/bin/telnet"
 NAMES = ["Tess Telnet", "Nora Node"]
@@ -172,23 +175,15 @@ def Play(callers, hangUpAtTurn):
 # What a board puts in place of each of its placeholders in the README's blocks.
 PLACEHOLDERS = {"%H": r"\d+", "%A": r"\S+", "%f": r"\S+", "%P": r"\S+/", "{srvPort}": r"\d+",
                 "{dropFilePath}": r"\S+"}
-README_BOARDS = {"wwiv": "**WWIV**", "synchronet": "**Synchronet**", "mystic": "**Mystic**",
-                 "enigma": "**ENiGMA**"}
 
 
 def ReadmeArguments(board):
     """The door's arguments in the README's block for a board, as patterns."""
-    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as file:
-        lines = file.read().splitlines()
-    start = next(n for n, line in enumerate(lines) if line.startswith(README_BOARDS[board]))
-    block = next(line for line in lines[start:] if line.startswith("    "))
-    if board == "enigma":
-        block = next(line for line in lines[start:] if line.strip().startswith("args:"))
-        arguments = re.findall(r'"([^"]*)"', block)
-    else:
-        arguments = block.split()[1:]
+    readme = os.path.join(REPO, "README.md")
+    if board == "synchronet" and len(readme_blocks.BlockLine(readme, board)) > 100:
+        raise Failure("Synchronet's block is longer than the 100 characters it keeps")
     patterns = []
-    for argument in arguments:
+    for argument in readme_blocks.DoorArguments(readme, board):
         pattern = re.escape(argument)
         for placeholder, value in PLACEHOLDERS.items():
             pattern = pattern.replace(re.escape(placeholder), value)
