@@ -111,7 +111,6 @@ bool ConsoleSocket::Open(const std::string& node) {
     path_.clear();
     return false;
   }
-  RemoveOnFatalSignal(path_);
   return true;
 }
 
@@ -144,9 +143,11 @@ bool ConsoleSocket::BindListener() {
     unlink(path_.c_str());  // left by a visit that was killed
     bound = bindOnce();
   }
+  // From the moment the file exists: a signal that kills the program must not leave it.
+  if (bound) RemoveOnFatalSignal(path_);
   if (!bound || chmod(path_.c_str(), 0600) != 0 || listen(fd, kBacklog) != 0) {
     log_(path_ + ": " + ErrorText(errno));
-    if (bound) unlink(path_.c_str());
+    if (bound) Unbind();
     close(fd);
     return false;
   }
@@ -158,12 +159,17 @@ bool ConsoleSocket::BindListener() {
     log_("epoll: " + ErrorText(errno));
     if (events_ >= 0) close(events_);
     events_ = -1;
-    unlink(path_.c_str());
+    Unbind();
     close(fd);
     return false;
   }
   listener_ = fd;
   return true;
+}
+
+void ConsoleSocket::Unbind() {
+  unlink(path_.c_str());
+  ForgetRemovalOnSignal();
 }
 
 void ConsoleSocket::Ready() {

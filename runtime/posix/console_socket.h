@@ -72,6 +72,8 @@ class ConsoleSocket : public Keyboard {
   void GiveKeysToNext();
   void DropClosed();
   bool BindListener();
+  // Removes the socket's file, and with it the removal on a fatal signal.
+  void Unbind();
   void WatchWrites(Peer& peer, bool on);
 
   const Screen& screen_;
