@@ -3,7 +3,8 @@
 pseudo-terminal, with a terminal emulator reading what each caller sees.
 
 usage: try_board_telnet.py DOOR [--board=TRY-BOARD] [--board-finds-door] [--callers=N]
-                           [--hang-up-at-turn=T] [--like=BOARD] [try-board's options...]
+                           [--hang-up-at-turn=T] [--like=BOARD] [--utf8]
+                           [try-board's options...]
 
 With --callers=2 two callers play at once on two nodes of one shared door folder, each with
 the node's own drop file, their games step by step in turn. With --hang-up-at-turn=T each
@@ -11,7 +12,8 @@ caller wagers $10 a turn and hangs up at the wager prompt of turn T: the account
 stood must be saved, and the visit logged as a lost carrier. With --board-finds-door the board is
 not told where the door is, and must start DOOR by itself. With --like=BOARD the board
 hands the caller over as that board does, and the door's arguments must be those of the
-README's block for it.
+README's block for it. With --utf8 the caller's terminal shows UTF-8, and the title's blocks
+must arrive as such.
 """
 
 import fcntl
@@ -150,7 +152,14 @@ def CheckDrawnFromTop(caller):
                       % (caller.name, first, caller.Text()))
 
 
-def Play(callers, hangUpAtTurn):
+def CheckBlocksInUtf8(caller):
+    """The title is drawn in code page 437's blocks; a UTF-8 terminal must get them whole."""
+    text = caller.Text()
+    if "\u2588" not in text or "\ufffd" in text:
+        raise Failure("%s's title screen is not in UTF-8:\n%s" % (caller.name, text))
+
+
+def Play(callers, hangUpAtTurn, utf8):
     """Plays every caller's game; returns each caller's account as the game left it."""
     games = [WholeGame(caller.name, hangUpAtTurn) for caller in callers]
     for step in range(len(games[0])):
@@ -159,6 +168,8 @@ def Play(callers, hangUpAtTurn):
             caller.WaitFor(*texts)
             if step == 0:
                 CheckDrawnFromTop(caller)
+                if utf8:
+                    CheckBlocksInUtf8(caller)
             if keys:
                 caller.Type(keys)
     accounts = []
@@ -228,6 +239,7 @@ def main():
     count = 1
     hangUpAtTurn = None
     like = None
+    utf8 = False
     boardFindsDoor = False
     boardOptions = []
     for argument in sys.argv[2:]:
@@ -239,6 +251,9 @@ def main():
             count = int(argument[len("--callers="):])
         elif argument.startswith("--hang-up-at-turn="):
             hangUpAtTurn = int(argument[len("--hang-up-at-turn="):])
+        elif argument == "--utf8":
+            utf8 = True
+            boardOptions.append("--door-option=--utf8")
         elif argument.startswith("--like="):
             like = argument[len("--like="):]
             boardOptions.append(argument)
@@ -270,7 +285,7 @@ def main():
             # One at a time, so that the k-th call is the k-th name's.
             callers.append(Caller(name, int(match.group(1))))
             callers[-1].WaitFor("V e r s i o n")
-        accounts = Play(callers, hangUpAtTurn)
+        accounts = Play(callers, hangUpAtTurn, utf8)
         days.add(time.strftime("%m-%d-%Y"))
         rest, _ = board.communicate(timeout=BOARD_SECONDS)
         output.append(rest)
