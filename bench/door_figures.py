@@ -50,10 +50,11 @@ def cpu_ns(pid):
 
 
 def wakeups(pid):
+    """How often the program went to sleep, so how often it was woken."""
     count = 0
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+            if line.startswith("voluntary_ctxt_switches"):
                 count += int(line.split()[1])
     return count
 
@@ -230,7 +231,6 @@ class Bench:
         self.o = options
         self.root = tempfile.mkdtemp(prefix="quarrigan-bench-")
         self.folder = self.make_folder("door")
-        self.lines = []
 
     def make_folder(self, name):
         folder = os.path.join(self.root, name)
@@ -580,12 +580,13 @@ PARTS = {"idle": idle_figures, "echo": echo_figures, "calls": call_figures,
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--door", required=True)
-    parser.add_argument("--bare", required=True)
-    parser.add_argument("--one-byte", required=True)
-    parser.add_argument("--max-rss", required=True)
-    parser.add_argument("--data", required=True)
+    parser = argparse.ArgumentParser(prog="bench/run", description=__doc__.splitlines()[0])
+    given = "(given by bench/run)"
+    parser.add_argument("--door", required=True, help="the door's program " + given)
+    parser.add_argument("--bare", required=True, help="the bare echo loop " + given)
+    parser.add_argument("--one-byte", required=True, help="the one-byte program " + given)
+    parser.add_argument("--max-rss", required=True, help="the peak-memory launcher " + given)
+    parser.add_argument("--data", required=True, help="the sample door folder " + given)
     parser.add_argument("--keys", type=int, default=1000, help="keys typed for each echo figure")
     parser.add_argument("--gap", type=float, default=0.003, help="seconds between spaced keys")
     parser.add_argument("--idle", type=float, default=20.0, help="seconds of the idle figures")
