@@ -573,10 +573,25 @@ def start_figures(bench, table, o):
                   ratio(dm, om), "within 1.2x")
 
 
+def stress_figures(bench, table, o):
+    out = subprocess.run([o.stress, f"--nodes={o.stress_nodes}", f"--visits={o.stress_visits}",
+                          f"--folder={os.path.join(bench.root, 'stress')}"],
+                         capture_output=True, text=True, timeout=600)
+    if out.returncode != 0:
+        raise Failure(f"the stress run failed: {out.stdout}{out.stderr}")
+    label = f"{o.stress_nodes} nodes x {o.stress_visits} visits in one folder"
+    for line in out.stdout.splitlines():
+        name, _, value = line.partition(": ")
+        if name in ("nodes", "") or not value:
+            continue
+        goal = "0" if name == "lost updates" else "-"
+        table.row(f"{label}: {name}", value, "-", "-", goal)
+
+
 MODE_NAMES = {"pty": "local on a pty", "socket": "caller on --stdio",
               "screen": "caller on a socket and the sysop's screen on a pty"}
 PARTS = {"idle": idle_figures, "echo": echo_figures, "calls": call_figures,
-         "visit": visit_figures, "start": start_figures}
+         "visit": visit_figures, "start": start_figures, "stress": stress_figures}
 
 
 def main():
@@ -586,6 +601,9 @@ def main():
     parser.add_argument("--bare", required=True, help="the bare echo loop " + given)
     parser.add_argument("--one-byte", required=True, help="the one-byte program " + given)
     parser.add_argument("--max-rss", required=True, help="the peak-memory launcher " + given)
+    parser.add_argument("--stress", required=True, help="the stress run's program " + given)
+    parser.add_argument("--stress-nodes", type=int, default=8, help="nodes of the stress run")
+    parser.add_argument("--stress-visits", type=int, default=200, help="visits of each node")
     parser.add_argument("--data", required=True, help="the sample door folder " + given)
     parser.add_argument("--keys", type=int, default=1000, help="keys typed for each echo figure")
     parser.add_argument("--gap", type=float, default=0.003, help="seconds between spaced keys")
