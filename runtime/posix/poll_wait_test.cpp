@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "runtime/posix/stream_serial_line.h"
 #include "testing/descriptors.h"
 
 namespace quarrigan {
@@ -179,6 +180,27 @@ TEST(PollWaitDeathTest, AHangUpOnTheLineIsLookedAtEvenWhileItsInputWaits) {
             clock, [] { return -1; }, line);
         wait.WaitForInput(std::nullopt, false);
         std::exit(line.lost ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Once the end of a socket has been read, every later wait returns at once, its input watched
+// or not, rather than sleeping to the next tick with nothing to wake it.
+TEST(PollWaitDeathTest, AnEndOnceReadIsNotSleptThrough) {
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        SocketPair ends;
+        StreamSerialLine line(ends.door->get(), ends.door->get());
+        line.Open("COM1:");
+        ends.caller->Reset();
+        line.LookAtCarrier();
+        SteadyTestClock clock;
+        PollWait wait(
+            clock, [] { return -1; }, line);
+        wait.WaitForInput(std::nullopt, true);
+        wait.WaitForInput(std::nullopt, false);
+        std::exit(line.CarrierLost() ? 0 : 3);
       },
       testing::ExitedWithCode(0), "");
 }
