@@ -119,8 +119,10 @@ void CallerLine::Receive() {
     std::string data;
     std::string replies;
     filters_[i]->Incoming(raw, data, replies);
-    SendFrom(i + 1, std::move(replies));
-    Flush();  // answers go at once: the far end may wait for them
+    if (!replies.empty()) {
+      SendFrom(i + 1, std::move(replies));
+      Flush();  // answers go at once: the far end may wait for them
+    }
     raw = std::move(data);
   }
   waiting_ += raw;
