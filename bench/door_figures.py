@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 POLL_SYSCALLS = {7, 271, 232, 281}  # poll, ppoll, epoll_wait, epoll_pwait
@@ -254,34 +255,45 @@ class Bench:
     def start(self, kind, mode, folder=None, wrap=()):
         return Program(self.args(kind, mode), kind, mode, folder or self.folder, wrap)
 
-    # Key to echo, with the CPU each key costs and the bytes each echo takes.
+    # Key to echo, with the CPU each key costs and the bytes each echo takes, typed and timed by
+    # a small C program on the program's connection.
     def type_keys(self, program, count, gap):
-        times = []
-        cpu_before = cpu_ns(program.pid)
-        received = 0
-        for i in range(count):
-            key = KEY if i % 2 == 0 else ERASE
-            mark = ECHO_MARK[key]
-            if gap:
-                time.sleep(gap)
-                program.received += program.read_some(0)
-            received += len(program.received)
-            program.received = b""
-            sent = time.perf_counter_ns()
-            program.send(key)
-            got = b""
-            while mark not in got:
-                got += program.read_some(DEADLINE)
-                if time.perf_counter_ns() - sent > DEADLINE * 1e9:
-                    raise Failure(f"no echo from {program.kind} ({program.mode})")
-            times.append((time.perf_counter_ns() - sent) / 1000)
-            program.received = got
-            program.drain_screen()
-        time.sleep(0.02)
         program.received += program.read_some(0)
-        received += len(program.received)
         program.received = b""
-        return times, (cpu_ns(program.pid) - cpu_before) / count, received / count
+        stop = threading.Event()
+        drain = threading.Thread(target=self.drain_screen_until, args=(program, stop))
+        drain.start()
+        out_read, out_write = os.pipe()
+        try:
+            cpu_before = cpu_ns(program.pid)
+            probe = os.posix_spawn(self.o.key_probe,
+                                   [self.o.key_probe, str(count), str(int(gap * 1e6))],
+                                   os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, program.line, 3),
+                                                             (os.POSIX_SPAWN_DUP2, out_write, 1)])
+            os.close(out_write)
+            out = b""
+            while chunk := os.read(out_read, 65536):
+                out += chunk
+            _, status = os.waitpid(probe, 0)
+            cpu = cpu_ns(program.pid) - cpu_before
+        finally:
+            os.close(out_read)
+            stop.set()
+            drain.join()
+        lines = out.decode().split()
+        if status != 0 or len(lines) != count + 2:
+            raise Failure(f"no echo from {program.kind} ({program.mode})")
+        times = [float(t) for t in lines[:count]]
+        return times, cpu / count, int(lines[-1]) / count
+
+    @staticmethod
+    def drain_screen_until(program, stop):
+        while program.screen is not None and not stop.is_set():
+            if select.select([program.screen], [], [], 0.01)[0]:
+                try:
+                    os.read(program.screen, 65536)
+                except OSError:
+                    return
 
     def echo(self, mode):
         keys = self.o.keys
@@ -423,19 +435,18 @@ class Bench:
             "calls": total,
         }
 
-    # Start to first byte, beside a program that only writes one byte.
+    # Start to first byte, beside a program that only writes one byte; each launch timed by a
+    # small C program from its fork to the byte.
     def first_byte(self, mode, launches):
         times = {"door": [], "one": []}
         for n in range(launches):
             for kind in (("door", "one") if n % 2 == 0 else ("one", "door")):
                 args = [self.o.one_byte] if kind == "one" else self.args("door", mode)
-                program = Program(args, kind, mode, self.folder)
-                try:
-                    while not select.select([program.line], [], [], DEADLINE)[0]:
-                        raise Failure(f"no first byte from {kind}")
-                    times[kind].append((time.perf_counter() - program.started) * 1e6)
-                finally:
-                    program.stop()
+                out = subprocess.run([self.o.first_byte, mode, self.folder] + args,
+                                     capture_output=True, text=True, timeout=DEADLINE + 5)
+                if out.returncode != 0:
+                    raise Failure(f"no first byte from {kind} ({mode}): {out.stderr.strip()}")
+                times[kind].append(float(out.stdout))
         return times
 
     # Idle: one door on each connection, the bare loop, many doors at once, and a door on
@@ -600,6 +611,8 @@ def main():
     parser.add_argument("--door", required=True, help="the door's program " + given)
     parser.add_argument("--bare", required=True, help="the bare echo loop " + given)
     parser.add_argument("--one-byte", required=True, help="the one-byte program " + given)
+    parser.add_argument("--first-byte", required=True, help="the start timer " + given)
+    parser.add_argument("--key-probe", required=True, help="the key timer " + given)
     parser.add_argument("--max-rss", required=True, help="the peak-memory launcher " + given)
     parser.add_argument("--stress", required=True, help="the stress run's program " + given)
     parser.add_argument("--stress-nodes", type=int, default=8, help="nodes of the stress run")
