@@ -5,7 +5,9 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <stdexcept>
 #include <utility>
 
 #include "runtime/posix/hangup_signal.h"
@@ -51,29 +53,32 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     const int timeout = TimeoutMillis(clock_.Now(), deadline, lookPeriod);
     if (deadline && *deadline <= clock_.Now()) return;
 
-    std::vector<pollfd> entries;
+    // Keyboard, line, signal and the extras: no allocation on the way to every key.
+    std::array<pollfd, 3 + kMaxExtraDescriptors> entries{};
+    std::size_t count = 0;
     int keyboardFd = keyboardDescriptor_ ? keyboardDescriptor_() : -1;
     if (keyboardFd == hungUpKeyboardFd_) keyboardFd = -1;
-    if (keyboardFd >= 0) entries.push_back({keyboardFd, POLLIN, 0});
+    if (keyboardFd >= 0) entries[count++] = {keyboardFd, POLLIN, 0};
     // The caller's line is watched for a hang-up even while its input is left waiting.
     const int serialFd = serial_.PollDescriptor();
-    const std::size_t serialEntry = entries.size();
+    const std::size_t serialEntry = count;
     if (serialFd >= 0) {
-      entries.push_back({serialFd, static_cast<short>(watchSerial ? POLLIN : POLLRDHUP), 0});
+      entries[count++] = {serialFd, static_cast<short>(watchSerial ? POLLIN : POLLRDHUP), 0};
     }
     const int signalFd = HangupDescriptor();
-    if (signalFd >= 0) entries.push_back({signalFd, POLLIN, 0});
-    const std::size_t firstExtra = entries.size();
-    std::vector<std::size_t> extraOf;
+    if (signalFd >= 0) entries[count++] = {signalFd, POLLIN, 0};
+    const std::size_t firstExtra = count;
+    std::array<std::size_t, kMaxExtraDescriptors> extraOf{};
+    std::size_t extraCount = 0;
     for (std::size_t i = 0; i < extras_.size(); ++i) {
       const int fd = extras_[i].descriptor();
       if (fd < 0) continue;
-      entries.push_back({fd, POLLIN, 0});
-      extraOf.push_back(i);
+      entries[count++] = {fd, POLLIN, 0};
+      extraOf[extraCount++] = i;
     }
 
     // An interrupted wait (EINTR) simply returns, so that a flag set by a signal is seen.
-    const int ready = poll(entries.data(), entries.size(), timeout);
+    const int ready = poll(entries.data(), count, timeout);
     if (ready < 0) return;
     if (ready == 0) {
       if (!lookPeriod) return;
@@ -90,7 +95,7 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     // Input is taken in now, and a hang-up seen, so that the next event point ends the visit
     // rather than the wait spinning.
     if (serialFd >= 0 && entries[serialEntry].revents != 0) serial_.LookAtCarrier();
-    for (std::size_t i = 0; i < extraOf.size(); ++i) {
+    for (std::size_t i = 0; i < extraCount; ++i) {
       const short revents = entries[firstExtra + i].revents;
       if (revents != 0) extras_[extraOf[i]].onReady(revents);
     }

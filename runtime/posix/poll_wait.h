@@ -32,8 +32,11 @@ class PollWait : public InputWait {
   // Runs when poll() reported the keyboard, so that it reads only then.
   void SetKeyboardReady(std::function<void()> ready) { keyboardReady_ = std::move(ready); }
 
-  // One more descriptor to watch in every wait (asked each time; -1: none now). When poll()
-  // reports it, onReady runs with its events before the wait returns.
+  static constexpr std::size_t kMaxExtraDescriptors = 4;
+
+  // One more descriptor to watch in every wait, at most kMaxExtraDescriptors of them (asked
+  // each time; -1: none now). When poll() reports it, onReady runs with its events before the
+  // wait returns.
   void AddDescriptor(std::function<int()> descriptor, std::function<void(short)> onReady);
 
   // The poll() time-out for a wait: up to the deadline, and no longer than the line's look
