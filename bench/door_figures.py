@@ -632,6 +632,10 @@ def main():
     for part in parts:
         if part not in PARTS:
             parser.error(f"no part {part!r}")
+    if not shutil.which("strace") and {"calls", "visit"} & set(parts):
+        print("bench: the system call figures need strace (scripts/setup installs it)",
+              file=sys.stderr)
+        return 1
     bench = Bench(o)
     table = Table()
     try:
