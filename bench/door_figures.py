@@ -102,7 +102,6 @@ class Program:
             keep.append(slave)
         else:
             ours, theirs = socket.socketpair()
-            self.sock = ours
             self.line = ours.detach()
             theirs = theirs.detach()
             keep.append(theirs)
@@ -123,7 +122,6 @@ class Program:
         cwd = os.getcwd()
         os.chdir(folder)
         try:
-            self.started = time.perf_counter()
             self.pid = os.posix_spawn(wrap[0] if wrap else args[0], list(wrap) + list(args), env,
                                       file_actions=actions, setsid=True)
         finally:
