@@ -271,6 +271,28 @@ class WatchTest(unittest.TestCase):
         self.assertEqual(door.wait(timeout=PATIENCE), 0)
         self.assertEqual(self.socket_files(), [])
 
+    def test_who_lines_up_visits_known_by_node_or_by_process(self):
+        # One caller by process, with a letter above 127 in the name; one by node.
+        with open(os.path.join(self.folder, "CALLINFO.BBS"), "wb") as out:
+            out.write(callinfo("JOS\u00c9 DOE").encode("cp437"))
+        with open(os.path.join(self.folder, "DOOR32.SYS"), "w", newline="") as out:
+            out.write("".join(line + "\r\n" for line in (
+                "2", "-1", "38400", "Sample BBS", "7", "ANN NODE", "Ann", "10", "30", "1", "2")))
+        visits = [self.start_door(), self.start_door("--dropfile=DOOR32.SYS")]
+        for _, line in visits:
+            caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+            wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        wait_for([caller], lambda: len(self.socket_files()) == 2, "both console sockets")
+        header, *rows = self.who().splitlines()
+        self.assertEqual(len(rows), 2, rows)
+        left = header.index("LEFT")
+        for row, name, minutes in zip(sorted(rows), ("2 ", "pid "), ("28", "43")):
+            self.assertTrue(row.startswith(name), row)
+            self.assertEqual(row[header.index("CALLER") - 1], " ", row)
+            self.assertEqual(row[left:left + 4], minutes.rjust(4), (header, row))
+            self.assertEqual(row[header.index("DOING"):].split()[0], "title", (header, row))
+        self.assertIn("JOS\u00c9 DOE", self.who())
+
     def test_script_without_a_terminal_follows_the_visit_to_its_end(self):
         door, line = self.start_door()
         caller = Terminal(line.fileno(), "cp437", home_on_clear=True)

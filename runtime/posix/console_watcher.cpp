@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/cp437.h"
 #include "runtime/posix/console_session.h"
@@ -171,7 +174,10 @@ int RunWho(const std::string& folder, std::FILE* out) {
     std::fprintf(stderr, "quarrigan: %s.\n", problem.c_str());
     return 1;
   }
-  std::string text;
+  // A visit known by its process ("pid 4711") has a longer label than a node's: the column
+  // takes the longest, so that every row lines up under the header.
+  std::vector<std::pair<std::string, std::string>> rows;  // label, the rest of the row
+  std::size_t labelWidth = 6;
   for (const std::string& name : ListConsoleSockets(folder)) {
     WatcherSession session;
     if (!session.Connect(folder + "/" + name, wire::kModeAsk)) continue;  // ended or killed
@@ -184,25 +190,34 @@ int RunWho(const std::string& folder, std::FILE* out) {
       pollfd entry{session.Descriptor(), POLLIN, 0};
       poll(&entry, 1, static_cast<int>(left.count()));
     }
-    char line[200];
+    std::string rest = "(not answering)\n";
     if (const auto& summary = session.Summary()) {
-      const std::string caller = Cp437TextToUtf8(summary->caller);
-      std::snprintf(line, sizeof(line), "%-6s %-25s %4s  %-14s %-8s  %s\n",
-                    ConsoleSocketLabel(name).c_str(), caller.c_str(), summary->minutesLeft.c_str(),
-                    summary->doing.c_str(), summary->since.c_str(), summary->watchers.c_str());
-    } else {
-      std::snprintf(line, sizeof(line), "%-6s (not answering)\n", ConsoleSocketLabel(name).c_str());
+      // Padded while still one byte a character, so that letters above 127 keep the columns.
+      std::string caller = summary->caller;
+      if (caller.size() < 25) caller.resize(25, ' ');
+      char line[200];
+      std::snprintf(line, sizeof(line), "%s %4s  %-14s %-8s  %s\n", Cp437TextToUtf8(caller).c_str(),
+                    summary->minutesLeft.c_str(), summary->doing.c_str(), summary->since.c_str(),
+                    summary->watchers.c_str());
+      rest = line;
     }
-    text += line;
+    rows.emplace_back(ConsoleSocketLabel(name), rest);
+    labelWidth = std::max(labelWidth, rows.back().first.size());
   }
-  if (text.empty()) {
+  if (rows.empty()) {
     std::fputs("No visit is running in this door folder.\n", out);
     return 0;
   }
+  const auto labelled = [labelWidth](std::string label, const std::string& rest) {
+    label.resize(labelWidth, ' ');
+    return label + " " + rest;
+  };
   char header[200];
-  std::snprintf(header, sizeof(header), "%-6s %-25s %4s  %-14s %-8s  %s\n", "NODE", "CALLER",
-                "LEFT", "DOING", "SINCE", "WATCHERS");
-  std::fputs((header + text).c_str(), out);
+  std::snprintf(header, sizeof(header), "%-25s %4s  %-14s %-8s  %s\n", "CALLER", "LEFT", "DOING",
+                "SINCE", "WATCHERS");
+  std::string text = labelled("NODE", header);
+  for (const auto& [label, rest] : rows) text += labelled(label, rest);
+  std::fputs(text.c_str(), out);
   return 0;
 }
 
