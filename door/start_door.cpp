@@ -82,6 +82,8 @@ void StartDoor(Door& d) {
   d.events.Poll();
 
   DrawStatusLine(d);
+  // The caller's first bytes (the cleared screen) go now, not after the files are read.
+  d.platform.serial.Flush();
   d.events.Poll();
 
   if (d.localMode == 0 && !(d.platform.serial.ModemStatus() & kCarrierDetect)) FastExit(d);
