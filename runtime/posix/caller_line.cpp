@@ -93,15 +93,21 @@ void CallerLine::SendFrom(std::size_t from, std::string bytes) {
 
 void CallerLine::Write(std::string_view bytes) {
   if (!IsOpen()) return;
-  SendFrom(0, std::string(bytes));
+  if (!filters_.empty()) {
+    SendFrom(0, std::string(bytes));
+    return;
+  }
+  outgoing_ += bytes;
+  if (outgoing_.size() >= kOutputLimit) Flush();
 }
 
 void CallerLine::Flush() {
   if (outgoing_.empty() || !transport_) return;
-  // Taken out first: a failing write is not tried again at Close().
-  const std::string bytes = std::move(outgoing_);
-  outgoing_.clear();
-  transport_->Write(bytes);
+  // Taken out first, so that a failing write is not tried again at Close(); the two buffers
+  // trade places and keep their room.
+  sending_.clear();
+  sending_.swap(outgoing_);
+  transport_->Write(sending_);
 }
 
 void CallerLine::Receive() {

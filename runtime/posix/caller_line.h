@@ -72,6 +72,7 @@ class CallerLine : public SerialLine {
   std::string waiting_;
   std::size_t waitingPosition_ = 0;
   std::string outgoing_;  // filtered, not yet written
+  std::string sending_;   // what the last Flush() wrote
 };
 
 }  // namespace quarrigan
