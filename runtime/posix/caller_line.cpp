@@ -111,12 +111,12 @@ void CallerLine::Flush() {
 }
 
 void CallerLine::Receive() {
+  // One look: what comes meanwhile is taken at the next call, when this has been read.
+  const int count = transport_->WaitingCount();
+  if (count <= 0) return;
   std::string raw;
-  while (transport_->WaitingCount() > 0) {
-    const int count = transport_->WaitingCount();
-    for (int i = 0; i < count; ++i) raw += transport_->ReadOne();
-  }
-  if (raw.empty()) return;
+  raw.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) raw += transport_->ReadOne();
   if (waitingPosition_ == waiting_.size()) {
     waiting_.clear();
     waitingPosition_ = 0;
