@@ -79,11 +79,13 @@ void DrawStatusLine(Terminal& t) {
 
   screen.MoveCursor(kStatusRow, 2);
   screen.Write(t.userName);
-  screen.AdvanceToColumn(titleColumn);
+  // Each field at its own column of the row: a name that reaches the title gives way to it,
+  // where an advance past the column would push the rest onto the keys' row.
+  screen.MoveCursor(kStatusRow, titleColumn);
   screen.Write(title);
-  screen.AdvanceToColumn(kSpeedColumn);
+  screen.MoveCursor(kStatusRow, kSpeedColumn);
   screen.Write("{" + t.lineSpeedText + "}");
-  screen.AdvanceToColumn(kMinutesColumn);
+  screen.MoveCursor(kStatusRow, kMinutesColumn);
   screen.WriteLine(NumberText(t.minutesLeft) + " ");
 
   screen.MoveCursor(kKeysRow, 2);

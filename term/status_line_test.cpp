@@ -22,11 +22,11 @@ std::string ScreenText(const Screen& screen) {
 }
 
 struct StatusRig : TerminalRig {
-  explicit StatusRig(int minutes) {
+  explicit StatusRig(int minutes, const std::string& name = "John Doe") {
     t.minutesLeft = static_cast<std::int16_t>(minutes);
     t.titleText = "Quarrigan";
     t.versionText = "Version # 1.0";
-    t.userName = "John Doe";
+    t.userName = name;
     t.lineSpeedText = "2400";
     DrawStatusLine(t);
     t.events.StartTimer([this] { OnMinuteTick(t); });
@@ -40,6 +40,23 @@ TEST(StatusLine, DrawsBothRowsAndClearsTheCaller) {
   EXPECT_EQ(rig.screen.RowText(24).substr(75, 5), " 43  ");
   EXPECT_EQ(rig.screen.CursorRow(), 1);
   EXPECT_EQ(rig.screen.RegionBottom(), 23);
+}
+
+// Boards allow names of 30 characters and more, which reach the title's column: the name's
+// tail gives way, and the title, speed, minutes and the keys' row stay where the sysop looks.
+TEST(StatusLine, ANameReachingTheTitleKeepsEveryFieldInItsColumn) {
+  const std::string name = "Christopher Montgomery-Smithsonian";
+  StatusRig rig(43, name);
+  const std::string status = rig.screen.RowText(24);
+  EXPECT_EQ(status.substr(1, 26), name.substr(0, 26));
+  EXPECT_EQ(status.substr(27, 23), "Quarrigan Version # 1.0");
+  EXPECT_EQ(status.substr(59, 6), "{2400}");
+  EXPECT_EQ(status.substr(75, 5), " 43  ");
+  EXPECT_EQ(rig.screen.RowText(25), std::string(" [F2]=User Statistic's") + std::string(10, ' ') +
+                                        "[F7]=Chat On" + std::string(11, ' ') +
+                                        "[F10]=Return to WILDCAT! ");
+  EXPECT_EQ(rig.screen.TrimmedRowText(23), "");
+  EXPECT_EQ(rig.screen.CursorRow(), 1);
 }
 
 TEST(MinuteTick, RedrawsTheFieldAndRestoresCursorAndColour) {
