@@ -15,6 +15,7 @@
 #include "runtime/error_numbers.h"
 #include "runtime/posix/stream_serial_line.h"
 #include "testing/descriptors.h"
+#include "testing/failures.h"
 #include "testing/test_pty.h"
 
 namespace quarrigan {
@@ -161,13 +162,10 @@ TEST(CallerLineSocket, HandleThatIsNoDescriptorIsAComPortErrorNamingIt) {
   const int gone = pipe.writeEnd->get();
   pipe.writeEnd->Reset();
   CallerLine line(nullptr, {});
-  try {
-    line.OpenSocket(gone);
-    FAIL() << "opened a closed handle";
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.number, kErrorDeviceIo);
-    EXPECT_EQ(failure.detail, "socket " + std::to_string(gone) + ": open: Bad file descriptor");
-  }
+  const auto failure = FailureOf([&] { line.OpenSocket(gone); });
+  ASSERT_TRUE(failure) << "opened a closed handle";
+  EXPECT_EQ(failure->number, kErrorDeviceIo);
+  EXPECT_EQ(failure->detail, "socket " + std::to_string(gone) + ": open: Bad file descriptor");
 }
 
 // A listener on a free loopback port; port() is 0 when none could be had.
@@ -232,24 +230,18 @@ TEST(CallerLineConnect, RefusedConnectionNamesTheAddressAndTheReason) {
   const std::string address = "127.0.0.1:" + std::to_string(board.port());
   board.Stop();  // nobody listens there now
   CallerLine line(ConnectOptions(address));
-  try {
-    line.Open("COM1:");
-    FAIL() << "connected to nobody";
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.number, kErrorDeviceIo);
-    EXPECT_EQ(failure.detail, address + ": connect: Connection refused");
-  }
+  const auto failure = FailureOf([&] { line.Open("COM1:"); });
+  ASSERT_TRUE(failure) << "connected to nobody";
+  EXPECT_EQ(failure->number, kErrorDeviceIo);
+  EXPECT_EQ(failure->detail, address + ": connect: Connection refused");
   EXPECT_FALSE(line.IsOpen());
 }
 
 TEST(CallerLineConnect, AddressWithoutAPortIsRefusedByName) {
   CallerLine line(ConnectOptions("127.0.0.1"));
-  try {
-    line.Open("COM1:");
-    FAIL() << "connected without a port";
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.detail, "127.0.0.1: connect: not HOST:PORT");
-  }
+  const auto failure = FailureOf([&] { line.Open("COM1:"); });
+  ASSERT_TRUE(failure) << "connected without a port";
+  EXPECT_EQ(failure->detail, "127.0.0.1: connect: not HOST:PORT");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 #include "testing/descriptors.h"
+#include "testing/failures.h"
 #include "testing/test_pty.h"
 
 namespace quarrigan {
@@ -151,13 +152,10 @@ TEST(StreamSerialLineOpen, DescriptorThatIsNotThereIsAComPortError) {
   close(ends[0]);
   close(ends[1]);
   StreamSerialLine line(ends[0], ends[1]);
-  try {
-    line.Open("COM1:");
-    FAIL() << "opened closed descriptors";
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.number, kErrorDeviceIo);
-    EXPECT_EQ(failure.detail, "caller line: open: Bad file descriptor");
-  }
+  const auto failure = FailureOf([&] { line.Open("COM1:"); });
+  ASSERT_TRUE(failure) << "opened closed descriptors";
+  EXPECT_EQ(failure->number, kErrorDeviceIo);
+  EXPECT_EQ(failure->detail, "caller line: open: Bad file descriptor");
   EXPECT_FALSE(line.IsOpen());
 }
 
@@ -220,13 +218,10 @@ TEST(StreamSerialLineWrite, FailureOtherThanAHangUpIsAComPortErrorThatSaysWhat) 
   line.Open("COM1:");
   // The descriptor is taken away under the line: EBADF, not a caller who left.
   pipe.writeEnd->Reset();
-  try {
-    line.Write("x");
-    FAIL() << "wrote to a closed descriptor";
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.number, kErrorDeviceIo);
-    EXPECT_EQ(failure.detail, "caller line: write: Bad file descriptor");
-  }
+  const auto failure = FailureOf([&] { line.Write("x"); });
+  ASSERT_TRUE(failure) << "wrote to a closed descriptor";
+  EXPECT_EQ(failure->number, kErrorDeviceIo);
+  EXPECT_EQ(failure->detail, "caller line: write: Bad file descriptor");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "testing/failures.h"
 
 namespace quarrigan {
 namespace {
@@ -183,13 +184,10 @@ TEST_P(TtySerialLineDeviceGone, IsAComPortErrorNamingTheDeviceAndTheCall) {
   line.Open("COM1:9600,N,8,1");
   close(master_);
   master_ = -1;
-  try {
-    GetParam().use(line);
-    FAIL() << "a vanished device went unnoticed";
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.number, kErrorDeviceIo);
-    EXPECT_EQ(failure.detail, slavePath_ + ": " + GetParam().operation + ": " + std::strerror(EIO));
-  }
+  const auto failure = FailureOf([&] { GetParam().use(line); });
+  ASSERT_TRUE(failure) << "a vanished device went unnoticed";
+  EXPECT_EQ(failure->number, kErrorDeviceIo);
+  EXPECT_EQ(failure->detail, slavePath_ + ": " + GetParam().operation + ": " + std::strerror(EIO));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,13 +212,10 @@ TEST_P(TtySerialLineOpenFailure, ThrowsTheErrorNumberAndStaysClosed) {
   const OpenFailureCase& c = GetParam();
   TtySerialLine line(c.deviceExists ? Ports()
                                     : TtySerialLine::PortMap{{"COM1", "/nonexistent/ttyS9"}});
-  try {
-    line.Open(c.deviceText);
-    FAIL() << "opened " << c.deviceText;
-  } catch (const RuntimeFailure& failure) {
-    EXPECT_EQ(failure.number, c.number);
-    EXPECT_EQ(failure.detail, c.detail);
-  }
+  const auto failure = FailureOf([&] { line.Open(c.deviceText); });
+  ASSERT_TRUE(failure) << "opened " << c.deviceText;
+  EXPECT_EQ(failure->number, c.number);
+  EXPECT_EQ(failure->detail, c.detail);
   EXPECT_FALSE(line.IsOpen());
   EXPECT_EQ(line.WaitingCount(), 0);
 }
