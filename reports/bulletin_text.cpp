@@ -125,7 +125,10 @@ std::string SpacedTitle(std::string_view titleText) {
 
 std::string AnsiBulletinText(const ScoreTable& table, std::string_view titleText) {
   std::string text;
-  text += RuleLine(Esc("[2J") + Esc("[9C") + Esc("[0;1;36;44m"), kBoxTopLeft, kBoxTopRight);
+  // The home after the clear: today's terminals leave the cursor where it was on a clear, and
+  // the board shows the file as it is.
+  text +=
+      RuleLine(Esc("[2J") + Esc("[H") + Esc("[9C") + Esc("[0;1;36;44m"), kBoxTopLeft, kBoxTopRight);
   text += FramedLine(Blanks(18) + Esc("[37m") +
                      LeftAligned(Blanks(3) + SpacedTitle(titleText), kTitleFieldWidth) +
                      Esc("[36m") + kBlank);

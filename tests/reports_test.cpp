@@ -100,7 +100,8 @@ TEST(Bulletins, WrittenAfterTheSaveWithTheNewAccount) {
   EXPECT_THAT(plain, HasSubstr(" 1. Ann Lee" + std::string(24, ' ') + "$250\r\n" + " 2. John Doe" +
                                std::string(23, ' ') + "$100\r\n"));
   EXPECT_THAT(plain, HasSubstr("Champ with $900\r\n"));
-  EXPECT_THAT(board->ReadFile("TOP10.ANS"), StartsWith("\x1b[2J"));
+  // Today's terminals do not home the cursor on a clear; the board shows this file as it is.
+  EXPECT_THAT(board->ReadFile("TOP10.ANS"), StartsWith("\x1b[2J\x1b[H\x1b[9C"));
 }
 
 TEST(Bulletins, UnwritablePathFailsAfterTheScoresAreSaved) {
