@@ -2,6 +2,8 @@
 // still dropped whole.
 #include "term/caller_keys.h"
 
+#include <utility>
+
 #include "runtime/keys.h"
 
 namespace quarrigan {
@@ -18,6 +20,9 @@ bool IsFinal(unsigned char code) { return code >= 0x40 && code <= 0x7E; }
 std::optional<char> CallerKeys::Take(char byte, Millis now) {
   if (state_ != State::kText && now - lastByte_ > kSequenceGap) state_ = State::kText;
   lastByte_ = now;
+  // The chat echoes what it is given, so the LF of a CR LF would give every row a blank one.
+  const bool afterEnter = std::exchange(afterEnter_, byte == kEnter);
+  if (afterEnter && (byte == '\n' || byte == '\0')) return std::nullopt;
   const unsigned char code = static_cast<unsigned char>(byte);
   // A control byte inside a sequence ends it and counts as itself, so that Enter and
   // Backspace are never swallowed.

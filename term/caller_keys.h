@@ -1,5 +1,6 @@
 // The bytes a caller's terminal sends, as the door's editor and chat take them: the sequences
-// of cursor and function keys are dropped whole, and DEL is Backspace.
+// of cursor and function keys are dropped whole, DEL is Backspace, and Enter is one CR whether
+// the terminal sends CR, CR LF or CR NUL.
 #pragma once
 
 #include <optional>
@@ -31,6 +32,7 @@ class CallerKeys {
 
   State state_ = State::kText;
   Millis lastByte_{0};
+  bool afterEnter_ = false;
 };
 
 }  // namespace quarrigan

@@ -53,6 +53,13 @@ TEST(CallerKeys, SequencesAreDroppedWholeAndTheRestIsTyped) {
       {"Enter inside a sequence is Enter", {{0ms, "\x1b[1\r"}}, "\r"},
       {"Backspace inside a sequence", {{0ms, "\x1bO\x7f"}}, "\b"},
       {"ESC and Enter", {{0ms, "\x1b\r"}}, "\r"},
+      {"CR LF and telnet's CR NUL are one Enter each",
+       {{0ms, "a\r\nb\r"}, {1ms, std::string("\0c", 2)}},
+       "a\rb\rc"},
+      {"LF or NUL on its own is passed on",
+       {{0ms, std::string("a\nb\0", 4)}},
+       std::string("a\nb\0", 4)},
+      {"CR CR is two Enters", {{0ms, "\r\r\n"}}, "\r\r"},
   };
   for (const Case& c : cases) EXPECT_EQ(Keys(c.pieces), c.keys) << c.what;
 }

@@ -19,8 +19,8 @@ const std::string kF10 = ExtendedKey(kScanF10);
 TEST(SysopChat, BothSidesTypeInTheirColoursAndTheTimerStands) {
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
   board->keyboard.PressAt(1s, kF7);
-  // A cursor key is dropped whole; DEL erases, as Backspace does.
-  board->caller.TypeAt(2s, "hi\x1b[A\x7fx\r");
+  // A cursor key is dropped whole; DEL erases, as Backspace does; CR LF is one Enter.
+  board->caller.TypeAt(2s, "hi\x1b[A\x7fx\r\n");
   board->keyboard.TypeAt(150s, "yo\r");
   board->keyboard.PressAt(150s, "\x1b");
   board->keyboard.PressAt(151s, kF10);
