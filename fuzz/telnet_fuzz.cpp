@@ -1,5 +1,6 @@
 // Fuzz target: the telnet filter on any bytes from the client, split at any points (the first
-// byte sets the piece size). Data escaped for sending must come back as it was.
+// byte sets the piece size). Every answer is one whole option command; data escaped for sending
+// must come back as it was.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)filter.Greeting();
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     filter.Receive(bytes.substr(at, piece), received, replies);
+  }
+
+  if (replies.size() % 3 != 0) std::abort();
+  for (std::size_t at = 0; at < replies.size(); at += 3) {
+    const auto iac = static_cast<unsigned char>(replies[at]);
+    const auto verb = static_cast<unsigned char>(replies[at + 1]);
+    if (iac != 255 || verb < 251 || verb > 254) std::abort();  // WILL, WONT, DO, DONT
   }
 
   // A NUL after CR is dropped on the way in, so only data without CR round-trips exactly.
