@@ -100,6 +100,7 @@ void TtySerialLine::Write(std::string_view bytes) {
   const WriteResult result = WriteFully(fd_, bytes, false, writeStallLimit_);
   if (result.outcome == WriteOutcome::kStalled) stalled_ = true;
   if (result.outcome == WriteOutcome::kFailed) {
+    if (FarEndClosed(result.errnoValue)) return;
     throw RuntimeFailure{kErrorDeviceIo,
                          devicePath_ + ": write: " + std::strerror(result.errnoValue)};
   }
@@ -108,7 +109,10 @@ void TtySerialLine::Write(std::string_view bytes) {
 int TtySerialLine::WaitingCount() {
   if (!IsOpen()) return 0;
   int count = 0;
-  if (ioctl(fd_, FIONREAD, &count) != 0) FailLine(errno, devicePath_, "ioctl FIONREAD");
+  if (ioctl(fd_, FIONREAD, &count) != 0) {
+    if (FarEndClosed(errno)) return static_cast<int>(received_.size() - receivedPosition_);
+    FailLine(errno, devicePath_, "ioctl FIONREAD");
+  }
   return count + static_cast<int>(received_.size() - receivedPosition_);
 }
 
@@ -123,11 +127,21 @@ char TtySerialLine::ReadOne() {
     } while (count < 0 && errno == EINTR);
     const int readErrno = errno;
     received_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-    if (count < 0 && readErrno != EAGAIN && readErrno != EWOULDBLOCK)
+    if (count < 0 && readErrno != EAGAIN && readErrno != EWOULDBLOCK && !FarEndClosed(readErrno))
       FailLine(readErrno, devicePath_, "read");
+    // End of file on a line without modem lines: its far end has closed.
+    if (count == 0 && !hasModemLines_) carrierSeenLow_ = true;
     if (received_.empty()) return '\0';
   }
   return received_[receivedPosition_++];
+}
+
+bool TtySerialLine::FarEndClosed(int errnoValue) {
+  // A device without modem lines (a pty standing in for a modem) reports the caller's hang-up
+  // as EIO; on a real port EIO is the port itself failing.
+  if (hasModemLines_ || errnoValue != EIO) return false;
+  carrierSeenLow_ = true;
+  return true;
 }
 
 void TtySerialLine::NoteModemLines(int bits) {
@@ -142,7 +156,9 @@ void TtySerialLine::NoteModemLines(int bits) {
 std::uint8_t TtySerialLine::ModemStatus() {
   if (!IsOpen()) return 0;
   std::uint8_t status = status_;
-  if (stalled_ || HangupRequested()) status &= static_cast<std::uint8_t>(~kCarrierDetect);
+  if (stalled_ || carrierSeenLow_ || HangupRequested()) {
+    status &= static_cast<std::uint8_t>(~kCarrierDetect);
+  }
   return status;
 }
 

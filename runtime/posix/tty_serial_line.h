@@ -55,6 +55,8 @@ class TtySerialLine : public SerialLine {
   void LookAtCarrier() override;
 
  private:
+  // The far end of a line without modem lines has gone: noted as a lost carrier.
+  bool FarEndClosed(int errnoValue);
   void NoteModemLines(int bits);
   // The descriptor for a modem line operation, opened for the moment when the line is closed;
   // -1 when there is none.

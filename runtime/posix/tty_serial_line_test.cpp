@@ -168,33 +168,35 @@ TEST_F(TtySerialLineTest, LineThatTakesNothingReadsAsLostCarrier) {
   EXPECT_LT(std::chrono::steady_clock::now() - again, 400ms);
 }
 
-struct DeviceGoneCase {
-  const char* operation;
-  void (*use)(TtySerialLine&);
-};
-
-void PrintTo(const DeviceGoneCase& c, std::ostream* out) { *out << c.operation; }
-
-class TtySerialLineDeviceGone : public TtySerialLineTest,
-                                public testing::WithParamInterface<DeviceGoneCase> {};
-
-// The sysop is told which device failed in which call, whichever call finds it gone.
-TEST_P(TtySerialLineDeviceGone, IsAComPortErrorNamingTheDeviceAndTheCall) {
-  TtySerialLine line(Ports());
-  line.Open("COM1:9600,N,8,1");
-  close(master_);
-  master_ = -1;
-  const auto failure = FailureOf([&] { GetParam().use(line); });
-  ASSERT_TRUE(failure) << "a vanished device went unnoticed";
-  EXPECT_EQ(failure->number, kErrorDeviceIo);
-  EXPECT_EQ(failure->detail, slavePath_ + ": " + GetParam().operation + ": " + std::strerror(EIO));
+// A pty stands in for a modem here, as virtual-modem bridges do: it has no modem lines, so the
+// far end closing is the caller hanging up, whichever call finds it: a lost carrier that the
+// visit saves on, not a port failure.
+TEST_F(TtySerialLineTest, FarEndOfALineWithoutModemLinesClosingIsAHangUp) {
+  struct Case {
+    const char* operation;
+    void (*use)(TtySerialLine&);
+  };
+  const Case cases[] = {
+      {"write", [](TtySerialLine& line) { line.Write("hello"); }},
+      {"waiting count", [](TtySerialLine& line) { EXPECT_EQ(line.WaitingCount(), 0); }},
+      {"read", [](TtySerialLine& line) { line.ReadOne(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    if (master_ < 0) {  // a fresh pty for each call
+      TearDown();
+      SetUp();
+    }
+    TtySerialLine line(Ports());
+    line.Open("COM1:9600,N,8,1");
+    ASSERT_FALSE(line.CarrierLost());
+    close(master_);
+    master_ = -1;
+    EXPECT_FALSE(FailureOf([&] { c.use(line); })) << "a hang-up taken for a port failure";
+    EXPECT_TRUE(line.CarrierLost());
+    EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Calls, TtySerialLineDeviceGone,
-    testing::Values(DeviceGoneCase{"write", [](TtySerialLine& line) { line.Write("hello"); }},
-                    DeviceGoneCase{"ioctl FIONREAD",
-                                   [](TtySerialLine& line) { line.WaitingCount(); }}));
 
 struct OpenFailureCase {
   const char* deviceText;
