@@ -111,7 +111,8 @@ void ReadCallerInfo(Door& d) {
   const std::string& path = d.launch.dropFilePath ? *d.launch.dropFilePath : d.config.doorInfoPath;
   d.callerInfo = ReadDropFile(path, d.platform.files.ReadFile(path));
   const CallerInfo& info = d.callerInfo;
-  const bool byAlias = d.launch.alias && info.aliasLine != 0;
+  // A caller without a handle is known by the real name, as where the format has no alias.
+  const bool byAlias = d.launch.alias && info.aliasLine != 0 && !TrimLeft(info.alias).empty();
   d.userName = byAlias ? info.alias : info.name;
   // A nameless caller would be saved as a player of no name, new at every visit.
   if (TrimLeft(d.userName).empty()) {

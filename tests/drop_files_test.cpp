@@ -94,6 +94,8 @@ TEST(DropFiles, EachFormatAsBoardsWriteItReachesTheTitleAndTheStatusRow) {
   stdio.standardStreams = true;
   LaunchOptions connect;
   connect.connectAddress = "127.0.0.1:4000";
+  std::vector<std::string> noAlias = Door32SysLines("2", "7");
+  noAlias[6] = "";  // a caller without a handle
   std::vector<std::string> shortCallInfo = FirstLines(CallInfoLines(), 31);
   shortCallInfo[28] = "TRUE";  // four lines short, so line 29 holds what belongs on 33
   const std::vector<Case> cases = {
@@ -112,6 +114,8 @@ TEST(DropFiles, EachFormatAsBoardsWriteItReachesTheTitleAndTheStatusRow) {
        "115200", 58, "socket:7", "COLOR"},
       {"DOOR32.SYS socket, by alias, LF", "Door32.Sys", Join(Door32SysLines("2", "7"), kLf), alias,
        "Bobby", "115200", 58, "socket:7", "COLOR"},
+      {"DOOR32.SYS by alias, the caller has none", "DOOR32.SYS", Join(noAlias, kLf), alias,
+       "Bob Two", "115200", 58, "socket:7", "COLOR"},
       {"DOOR32.SYS serial", "DOOR32.SYS", Join(Door32SysLines("1", "0"), kMixed), none, "Bob Two",
        "115200", 58, "COM1:115200,N,8,1,CS,DS,CD", "COLOR"},
       {"DOOR32.SYS missing lines", "DOOR32.SYS", Join(FirstLines(Door32SysLines("2", "4"), 6), kLf),
@@ -210,8 +214,9 @@ TEST(DropFiles, RefusalsNameTheFileTheLineAndWhatItHeld) {
   doorSys[0] = "COM3:";
   std::vector<std::string> nameless = CallInfoLines();
   nameless[0] = "\x1b\x07 \x7f";
-  std::vector<std::string> noAlias = Door32SysLines("2", "7");
-  noAlias[6] = "";
+  std::vector<std::string> noNames = Door32SysLines("2", "7");
+  noNames[5] = "";
+  noNames[6] = "";
   const struct {
     std::string fileName, contents;
     bool alias;
@@ -230,8 +235,8 @@ TEST(DropFiles, RefusalsNameTheFileTheLineAndWhatItHeld) {
        "DOOR32.SYS: line 1: comm type \"telnet\" is not 0, 1 or 2"},
       {"CALLINFO.BBS", Join(nameless, kCrLf), false, kErrorInputPastEnd,
        "CALLINFO.BBS: line 1: the caller's name is empty"},
-      {"DOOR32.SYS", Join(noAlias, kCrLf), true, kErrorInputPastEnd,
-       "DOOR32.SYS: line 7: the caller's name is empty"},
+      {"DOOR32.SYS", Join(noNames, kCrLf), true, kErrorInputPastEnd,
+       "DOOR32.SYS: line 6: the caller's name is empty"},
       {"DOOR32.SYS", "", false, kErrorInputPastEnd,
        "DOOR32.SYS: line 6: the caller's name is empty"},
   };
