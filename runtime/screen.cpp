@@ -91,6 +91,7 @@ void Screen::ClearRegion() {
   const Cell blank{' ', attribute_};
   std::fill(cells_.begin() + (regionTop_ - 1) * kColumns, cells_.begin() + regionBottom_ * kColumns,
             blank);
+  TouchRows(regionTop_, regionBottom_);
   row_ = regionTop_;
   column_ = 1;
   pendingWrap_ = false;
@@ -117,6 +118,10 @@ std::uint8_t Screen::AttributeAt(int row, int column) const { return At(row, col
 
 const Cell& Screen::At(int row, int column) const {
   return cells_[(ClampRow(row) - 1) * kColumns + (ClampColumn(column) - 1)];
+}
+
+std::span<const Cell, Screen::kColumns> Screen::Row(int row) const {
+  return std::span<const Cell, kColumns>(cells_.data() + (ClampRow(row) - 1) * kColumns, kColumns);
 }
 
 std::string Screen::RowText(int row) const {
@@ -159,10 +164,17 @@ void Screen::ScrollRegionUp() {
   const auto end = cells_.begin() + regionBottom_ * kColumns;
   std::copy(first + kColumns, end, first);
   std::fill(end - kColumns, end, Cell{' ', attribute_});
+  TouchRows(regionTop_, regionBottom_);
 }
 
 Cell& Screen::CellAt(int row, int column) {
-  return cells_[(ClampRow(row) - 1) * kColumns + (ClampColumn(column) - 1)];
+  row = ClampRow(row);
+  TouchRows(row, row);
+  return cells_[(row - 1) * kColumns + (ClampColumn(column) - 1)];
+}
+
+void Screen::TouchRows(int top, int bottom) {
+  for (int row = top; row <= bottom; ++row) ++rowVersions_[static_cast<std::size_t>(row - 1)];
 }
 
 }  // namespace quarrigan

@@ -2,9 +2,11 @@
 // current colour. Rendering it to a real terminal is a separate layer.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,6 +69,8 @@ class Screen {
 
   std::uint8_t AttributeAt(int row, int column) const;
   const Cell& At(int row, int column) const;
+  // The 80 cells of a row, for a caller that compares whole rows.
+  std::span<const Cell, kColumns> Row(int row) const;
   // The 80 characters of a row.
   std::string RowText(int row) const;
   // The row without its trailing blanks.
@@ -74,12 +78,18 @@ class Screen {
 
   // Bumped on every change, so that a renderer can tell whether to look.
   std::uint64_t Version() const { return version_; }
+  // Bumped whenever a cell of the row may have changed, so that a renderer looks only at the
+  // rows that did.
+  std::uint64_t RowVersion(int row) const {
+    return rowVersions_[static_cast<std::size_t>(std::clamp(row, 1, kRows) - 1)];
+  }
 
  private:
   void NewRow();
   void PutCharacter(char character);
   void ScrollRegionUp();
   Cell& CellAt(int row, int column);
+  void TouchRows(int top, int bottom);
 
   std::array<Cell, kRows * kColumns> cells_{};
   int row_ = 1;
@@ -91,6 +101,7 @@ class Screen {
   int regionBottom_ = kRows;
   std::uint8_t attribute_ = MakeAttribute(7, 0);
   std::uint64_t version_ = 0;
+  std::array<std::uint64_t, kRows> rowVersions_{};
 };
 
 }  // namespace quarrigan

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quarrigan {
 namespace {
@@ -302,6 +306,58 @@ TEST(ScreenVersion, EveryChangeBumpsTheVersion) {
   screen.RowText(1);
   screen.AttributeAt(1, 1);
   EXPECT_FALSE(changed());
+}
+
+// A renderer draws only rows whose version moved: every way of changing a cell must move it.
+TEST(ScreenVersion, ARowWithAChangedCellHasANewRowVersion) {
+  const std::vector<std::pair<std::string, std::function<void(Screen&)>>> changes = {
+      {"write", [](Screen& s) { s.Write("abc"); }},
+      {"wrap",
+       [](Screen& s) {
+         s.MoveCursor(3, 79);
+         s.Write("abc");
+       }},
+      {"erase", [](Screen& s) { s.Write(kEraseLast); }},
+      {"scroll",
+       [](Screen& s) {
+         s.SetScrollRegion(1, 23);
+         s.MoveCursor(23, 1);
+         s.WriteLine("");
+       }},
+      {"clear",
+       [](Screen& s) {
+         s.SetColor(14, 1);
+         s.ClearRegion();
+       }},
+      {"field",
+       [](Screen& s) {
+         s.MoveCursor(24, 76);
+         s.WriteField5("12");
+       }},
+      {"put",
+       [](Screen& s) {
+         s.PutCell(25, 80, Cell{'z', 0x1F});
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    Screen screen;
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      screen.MoveCursor(row, 1);
+      screen.Write(std::string(static_cast<std::size_t>(row), 'r'));
+    }
+    screen.MoveCursor(5, 6);
+    const Screen before = screen;
+    change(screen);
+    int rowsChanged = 0;
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      if (std::equal(screen.Row(row).begin(), screen.Row(row).end(), before.Row(row).begin())) {
+        continue;
+      }
+      ++rowsChanged;
+      EXPECT_NE(screen.RowVersion(row), before.RowVersion(row)) << name << ", row " << row;
+    }
+    EXPECT_GT(rowsChanged, 0) << name;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <span>
 #include <string_view>
 
 #include "runtime/cp437.h"
@@ -173,9 +174,22 @@ std::string TerminalRenderer::RenderChanges() {
   for (int r = 1; r <= Screen::kRows; ++r) {
     const int shownRow = TerminalRow(r);
     if (shownRow == 0) continue;
-    for (int c = 1; c <= Screen::kColumns; ++c) {
-      const Cell& cell = screen_.At(r, c);
-      Cell& shown = shown_[(r - 1) * Screen::kColumns + (c - 1)];
+    std::uint64_t& shownVersion = shownRowVersions_[static_cast<std::size_t>(r - 1)];
+    if (shownValid_ && shownVersion == screen_.RowVersion(r)) continue;
+    shownVersion = screen_.RowVersion(r);
+    const std::span<const Cell, Screen::kColumns> row = screen_.Row(r);
+    Cell* const shownRowCells = shown_.data() + (r - 1) * Screen::kColumns;
+    // Only the stretch between the first and the last changed cell needs a closer look.
+    int first = 1;
+    int last = Screen::kColumns;
+    if (shownValid_) {
+      while (first <= last && row[first - 1] == shownRowCells[first - 1]) ++first;
+      if (first > last) continue;
+      while (row[last - 1] == shownRowCells[last - 1]) --last;
+    }
+    for (int c = first; c <= last; ++c) {
+      const Cell& cell = row[static_cast<std::size_t>(c - 1)];
+      Cell& shown = shownRowCells[c - 1];
       if (shownValid_ && shown == cell) continue;
       // A character typed at the cursor, or erased just left of it, is drawn where the
       // cursor already stands; only a jump elsewhere would show the cursor dancing.

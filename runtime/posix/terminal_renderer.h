@@ -63,6 +63,8 @@ class TerminalRenderer {
   int restoreSlot_ = -1;
   // What the terminal shows, as far as it is known.
   std::array<Cell, Screen::kRows * Screen::kColumns> shown_{};
+  // The model's row versions when each row was last drawn.
+  std::array<std::uint64_t, Screen::kRows> shownRowVersions_{};
   bool shownValid_ = false;
   std::optional<std::uint8_t> shownAttribute_;
   std::optional<bool> shownCursorVisible_;
