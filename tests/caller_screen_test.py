@@ -9,41 +9,21 @@ import shutil
 import socket
 import subprocess
 import sys
-import tempfile
-import time
 
 import pyte
 
-# Every wait on the program is bounded, so that a fault fails the test instead of hanging it.
-READ_LIMIT_SECONDS = 20
+from program_support import READ_LIMIT_SECONDS, read_until, sample_door_folder, write_drop_file
+
 
 CALLER_INFO = {1: "JOHN DOE", 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR",
                7: "SECRET", 10: "14:29", 29: "COM1"}
 
 
 def door_folder(data):
-    folder = tempfile.mkdtemp(prefix="quarrigan-caller-")
-    for name in os.listdir(data):
-        if os.path.isfile(os.path.join(data, name)):
-            shutil.copy(os.path.join(data, name), folder)
+    folder = sample_door_folder(data, "quarrigan-caller-")
     lines = [CALLER_INFO.get(number, "") for number in range(1, 36)]
-    with open(os.path.join(folder, "CALLINFO.BBS"), "w", newline="") as info:
-        info.write("".join(line + "\r\n" for line in lines))
+    write_drop_file(os.path.join(folder, "CALLINFO.BBS"), lines)
     return folder
-
-
-def read_until(sock, marker, received):
-    deadline = time.monotonic() + READ_LIMIT_SECONDS
-    while marker not in received:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError(f"no {marker!r} within {READ_LIMIT_SECONDS} s: {received[-200:]!r}")
-        sock.settimeout(left)
-        chunk = sock.recv(4096)
-        if not chunk:
-            raise AssertionError(f"connection closed before {marker!r}: {received[-200:]!r}")
-        received += chunk
-    return received
 
 
 def main():

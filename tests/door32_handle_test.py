@@ -10,39 +10,19 @@ import shutil
 import socket
 import subprocess
 import sys
-import tempfile
-import time
 
-# Every wait on the program is bounded, so that a fault fails the test instead of hanging it.
-READ_LIMIT_SECONDS = 20
+from program_support import READ_LIMIT_SECONDS, read_until, sample_door_folder, write_drop_file
+
 IAC, WILL, ECHO = 255, 251, 1
 
 
 def door_folder(data, handle):
-    folder = tempfile.mkdtemp(prefix="quarrigan-door32-")
-    for name in os.listdir(data):
-        if os.path.isfile(os.path.join(data, name)):
-            shutil.copy(os.path.join(data, name), folder)
+    folder = sample_door_folder(data, "quarrigan-door32-")
     os.mkdir(os.path.join(folder, "node3"))
     lines = ["2", str(handle), "38400", "Test Board 1.0", "7", "JOHN DOE", "Johnny", "10", "45",
              "1", "3"]
-    with open(os.path.join(folder, "node3", "DOOR32.SYS"), "w", newline="") as dropFile:
-        dropFile.write("".join(line + "\r\n" for line in lines))
+    write_drop_file(os.path.join(folder, "node3", "DOOR32.SYS"), lines)
     return folder
-
-
-def read_until(sock, marker, received):
-    deadline = time.monotonic() + READ_LIMIT_SECONDS
-    while marker not in received:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError(f"no {marker!r} within {READ_LIMIT_SECONDS} s: {received[-200:]!r}")
-        sock.settimeout(left)
-        chunk = sock.recv(4096)
-        if not chunk:
-            raise AssertionError(f"connection closed before {marker!r}: {received[-200:]!r}")
-        received += chunk
-    return received
 
 
 def main():
