@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
 #include "door/driver.h"
 #include "door/exit_door.h"
 #include "door/start_door.h"
@@ -25,6 +24,7 @@
 #include "runtime/posix/system_clock.h"
 #include "runtime/posix/terminal_renderer.h"
 #include "runtime/screen.h"
+#include "visit/door.h"
 
 namespace {
 

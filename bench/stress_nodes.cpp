@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
 #include "door/driver.h"
 #include "game/score_file.h"
 #include "runtime/clock.h"
@@ -32,6 +31,7 @@
 #include "testing/fake_serial_line.h"
 #include "testing/fake_wait.h"
 #include "testing/manual_clock.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 namespace {

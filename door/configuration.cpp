@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "door/drop_file.h"
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 #include "runtime/text.h"

@@ -2,7 +2,7 @@
 // derived from them.
 #pragma once
 
-#include "door/door.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

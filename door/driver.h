@@ -1,7 +1,7 @@
 // Runs a visit: catches the endings and re-enters the exit path or the error trap.
 #pragma once
 
-#include "door/door.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

@@ -1,7 +1,7 @@
 // The error trap: a failed file or device operation is reported, logged, and ends the visit.
 #pragma once
 
-#include "door/door.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

@@ -4,6 +4,7 @@
 #include "door/configuration.h"
 #include "door/exit_door.h"
 #include "game/entry_flow.h"
+#include "game/random_generator.h"
 #include "game/score_file.h"
 #include "runtime/endings.h"
 #include "runtime/keys.h"

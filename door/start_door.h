@@ -1,7 +1,7 @@
 // The program's entry into a visit, and the fast exit when the carrier is gone at start-up.
 #pragma once
 
-#include "door/door.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door.h"
 #include "runtime/platform.h"
 #include "runtime/screen.h"
 #include "testing/fake_keyboard.h"
@@ -14,6 +13,7 @@
 #include "testing/fake_wait.h"
 #include "testing/manual_clock.h"
 #include "testing/memory_file_system.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

@@ -1,7 +1,7 @@
 // What a caller sees between start-up and the first toss, and the main menu.
 #pragma once
 
-#include "door/door.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

@@ -1,21 +1,12 @@
 // The door's own subtractive lagged random generator with its shuffle table.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
-namespace quarrigan {
+#include "visit/random_state.h"
 
-// A plain struct so that tests can look at the table; only the routines below change it.
-struct RandomState {
-  static constexpr int kLaggedSlots = 55;        // slots 1 to 55 receive the differences
-  static constexpr int kSlots = 97;              // slots 56 to 97 are the shuffle slots
-  std::array<std::int32_t, kSlots + 1> table{};  // slot 0 is never used
-  int targetIndex = 0;
-  int sourceIndex = 0;
-  std::int32_t lastOutput = 0;
-};
+namespace quarrigan {
 
 // The first half of seeding: fills slots 1 to 97 from the working text, before any mixing.
 void FillSeedTable(RandomState& state, std::string_view seedText);

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "door/door.h"
-#include "game/score_table.h"
 #include "runtime/events.h"
 #include "runtime/file_system.h"
+#include "visit/door.h"
+#include "visit/score_table.h"
 
 namespace quarrigan {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/score_table.h"
+#include "visit/score_table.h"
 
 namespace quarrigan {
 

@@ -1,7 +1,7 @@
 // Rewrites the two Top 10 bulletins that the board shows its callers.
 #pragma once
 
-#include "door/door.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

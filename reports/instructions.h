@@ -1,7 +1,7 @@
 // Shows the instructions file in its colours, a page at a time.
 #pragma once
 
-#include "door/door.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

@@ -1,7 +1,7 @@
 // The on-screen listing of every player of the month, 21 rows to a page.
 #pragma once
 
-#include "door/door.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
 #include "runtime/platform.h"
 #include "runtime/posix/posix_file_system.h"
 #include "runtime/screen.h"
@@ -14,6 +13,7 @@
 #include "testing/fake_serial_line.h"
 #include "testing/fake_wait.h"
 #include "testing/manual_clock.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "door/door.h"
 #include "runtime/platform.h"
 #include "runtime/screen.h"
 #include "testing/fake_keyboard.h"
@@ -12,6 +11,7 @@
 #include "testing/fake_wait.h"
 #include "testing/manual_clock.h"
 #include "testing/memory_file_system.h"
+#include "visit/door.h"
 
 namespace quarrigan {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "door/drop_file.h"
-#include "game/random_generator.h"
-#include "game/score_table.h"
 #include "runtime/command_line.h"
 #include "runtime/endings.h"
 #include "term/terminal.h"
+#include "visit/caller_info.h"
+#include "visit/random_state.h"
+#include "visit/score_table.h"
 
 namespace quarrigan {
 
