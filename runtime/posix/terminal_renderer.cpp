@@ -172,10 +172,10 @@ std::string TerminalRenderer::RenderChanges() {
   }
   FollowCursor();
   for (int r = 1; r <= Screen::kRows; ++r) {
-    const int shownRow = TerminalRow(r);
-    if (shownRow == 0) continue;
     std::uint64_t& shownVersion = shownRowVersions_[static_cast<std::size_t>(r - 1)];
     if (shownValid_ && shownVersion == screen_.RowVersion(r)) continue;
+    const int shownRow = TerminalRow(r);
+    if (shownRow == 0) continue;
     shownVersion = screen_.RowVersion(r);
     const std::span<const Cell, Screen::kColumns> row = screen_.Row(r);
     Cell* const shownRowCells = shown_.data() + (r - 1) * Screen::kColumns;
