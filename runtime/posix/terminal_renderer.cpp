@@ -100,17 +100,21 @@ void TerminalRenderer::Start() {
   if (active_ || !IsTerminal(fd_)) return;
   restoreSlot_ = RegisterTerminalBytes(fd_, kLeaveAlternateScreen);
   active_ = true;
-  if (WriteAllBytes(fd_, kEnterAlternateScreen.data(), kEnterAlternateScreen.size(),
-                    kWriteStallMillis) != 0) {
-    Finish();
-    return;
-  }
   InstallResizeSignal();
   resized = 0;
   ReadTerminalSize();
-  clearFirst_ = false;  // entering the alternate screen has just cleared it
+  clearFirst_ = false;  // entering the alternate screen clears it
   Forget();
-  Flush();
+  // Entering and the first drawing go out in one write.
+  std::string bytes(kEnterAlternateScreen);
+  bytes += RenderChanges();
+  renderedVersion_ = screen_.Version();
+  const int failure = WriteAllBytes(fd_, bytes.data(), bytes.size(), kWriteStallMillis);
+  if (failure == ETIMEDOUT) {
+    Forget();  // part of it may have gone out: draw everything next time
+  } else if (failure != 0) {
+    Finish();
+  }
 }
 
 int TerminalRenderer::ResizeDescriptor() const { return active_ ? resizeWakeRead : -1; }
