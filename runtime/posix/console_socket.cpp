@@ -2,6 +2,7 @@
 #include "runtime/posix/console_socket.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -125,11 +126,21 @@ bool ConsoleSocket::BindListener() {
     log_("socket: " + ErrorText(errno));
     return false;
   }
+  // The file and its removal on a fatal signal come into being together: such a signal is held
+  // from before the bind until the removal is armed, so that no moment leaves the file behind.
   const auto bindOnce = [&] {
+    sigset_t fatal;
+    sigset_t previousMask;
+    sigemptyset(&fatal);
+    sigaddset(&fatal, SIGINT);
+    sigaddset(&fatal, SIGQUIT);
+    pthread_sigmask(SIG_BLOCK, &fatal, &previousMask);
     const mode_t previous = umask(0177);
     const int result = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     const int bindErrno = errno;
     umask(previous);
+    if (result == 0) RemoveOnFatalSignal(path_);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     errno = bindErrno;
     return result == 0;
   };
@@ -143,8 +154,6 @@ bool ConsoleSocket::BindListener() {
     unlink(path_.c_str());  // left by a visit that was killed
     bound = bindOnce();
   }
-  // From the moment the file exists: a signal that kills the program must not leave it.
-  if (bound) RemoveOnFatalSignal(path_);
   if (!bound || chmod(path_.c_str(), 0600) != 0 || listen(fd, kBacklog) != 0) {
     log_(path_ + ": " + ErrorText(errno));
     if (bound) Unbind();
