@@ -46,6 +46,13 @@ std::string EncodeScreenChanges(const Screen& screen, ScreenCopy& copy) {
   std::string runs;
   int index = 0;
   while (index < kCellCount) {
+    // A row left alone since the last frame holds no change.
+    const int row = index / Screen::kColumns;
+    if (copy.valid && index % Screen::kColumns == 0 &&
+        copy.rowVersions[static_cast<std::size_t>(row)] == screen.RowVersion(row + 1)) {
+      index += Screen::kColumns;
+      continue;
+    }
     const auto changed = [&](int i) {
       const Cell& cell = screen.At(i / Screen::kColumns + 1, i % Screen::kColumns + 1);
       return !copy.valid || !(copy.cells[i] == cell);
@@ -65,6 +72,9 @@ std::string EncodeScreenChanges(const Screen& screen, ScreenCopy& copy) {
       copy.cells[i] = cell;
     }
     index = end;
+  }
+  for (int row = 0; row < Screen::kRows; ++row) {
+    copy.rowVersions[static_cast<std::size_t>(row)] = screen.RowVersion(row + 1);
   }
   const bool cursorMoved = !copy.valid || copy.cursorRow != screen.CursorRow() ||
                            copy.cursorColumn != screen.CursorColumn() ||

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ struct ScreenCopy {
   int cursorRow = 0;
   int cursorColumn = 0;
   bool cursorVisible = true;
+  // The row versions of the one screen that the copy follows, as last sent.
+  std::array<std::uint64_t, Screen::kRows> rowVersions{};
 };
 
 // The payload of a screen frame bringing the copy up to the screen (and the copy with it), or
