@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
     renderer.Flush();
     renderer.Finish();
   }
+  // The lines below end in LF alone: the terminal's own settings translate them.
+  keyboard.Stop();
   // A failure stays readable once the terminal is back to its own screen.
   if (localConsole && (!drawn || status != 0)) PrintConsoleText(screen);
   for (const std::string& line : consoleMessages) std::fputs(line.c_str(), stderr);

@@ -19,6 +19,8 @@ using SteadyClock = std::chrono::steady_clock;
 void EnterRawMode(termios& settings) {
   settings.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT | PARMRK);
   settings.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // The screen's bytes go out untouched: no line-end translation on every echoed key.
+  settings.c_oflag &= ~tcflag_t(OPOST);
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
 }

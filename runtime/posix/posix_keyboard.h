@@ -22,8 +22,9 @@ class PosixKeyboard : public Keyboard {
   static constexpr std::chrono::milliseconds kEscapeWait{50};
 
   // A terminal is put into raw mode (no echo, no line editing, no signals from Ctrl-C, CR
-  // kept as CR, reads that never block) until the keyboard is destroyed, the program exits or
-  // it dies of a fatal signal. escapeWait is how long a started sequence may take to finish.
+  // kept as CR, output sent as it is, reads that never block) until the keyboard is stopped or
+  // destroyed, the program exits or it dies of a fatal signal. escapeWait is how long a started
+  // sequence may take to finish.
   explicit PosixKeyboard(int fd = STDIN_FILENO, KeyboardMode mode = KeyboardMode::kWhenTty,
                          std::chrono::milliseconds escapeWait = kEscapeWait);
   ~PosixKeyboard() override;
@@ -43,13 +44,14 @@ class PosixKeyboard : public Keyboard {
   int Descriptor() const { return reading_ ? fd_ : -1; }
 
   bool InRawMode() const { return restoreSlot_ >= 0; }
+  // Puts the terminal back as it was found, before the program prints its last lines there.
+  void Stop();
 
  private:
   // Reads whatever is waiting without blocking; false when nothing came.
   bool ReadAvailable();
   // poll() says there is more to read.
   bool StillReadable();
-  void Stop();
 
   int fd_;
   bool reading_ = false;

@@ -112,6 +112,7 @@ TEST(KeyboardTerminal, RawModeWhileItLivesAndTheSettingsBackAfter) {
     ASSERT_EQ(tcgetattr(pty.Slave(), &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
     EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);  // the screen's bytes untranslated
     EXPECT_EQ(raw.c_cc[VMIN], 0);
     EXPECT_EQ(raw.c_cc[VTIME], 0);
 
@@ -127,11 +128,19 @@ TEST(KeyboardTerminal, RawModeWhileItLivesAndTheSettingsBackAfter) {
     }
     EXPECT_EQ(keys, ExtendedKey(kScanUp) + "\r\x03");  // Ctrl-C is a key, not a signal
     EXPECT_EQ(pty.Shown(10), "");                      // nothing echoed
+
+    // Stopped before the program's last lines, which end in LF alone.
+    keyboard.Stop();
+    termios stopped{};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &stopped), 0);
+    EXPECT_EQ(stopped.c_oflag, before.c_oflag);
+    EXPECT_EQ(stopped.c_lflag, before.c_lflag);
   }
   termios after{};
   ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
 }
 
