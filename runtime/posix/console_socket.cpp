@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "runtime/posix/descriptor_write.h"
 #include "runtime/posix/removal_on_signal.h"
@@ -106,6 +108,7 @@ bool ConsoleSocket::Open(const std::string& node) {
     log_(folder_ + ": chmod: " + ErrorText(errno));
     return false;
   }
+  RemoveSocketsOfEndedProcesses();
   node_ = PlainName(node) ? node : "pid " + std::to_string(getpid());
   path_ = folder_ + "/" + ConsoleSocketName(node);
   if (!BindListener()) {
@@ -113,6 +116,32 @@ bool ConsoleSocket::Open(const std::string& node) {
     return false;
   }
   return true;
+}
+
+// A visit known by its process that was killed outright leaves a socket no later visit would
+// take over; it is removed once that process is gone and nobody answers on it.
+void ConsoleSocket::RemoveSocketsOfEndedProcesses() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::string prefix = "pid-";
+    const std::string suffix = ".sock";
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    const std::string digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    pid_t pid = 0;
+    const auto [end, parseError] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (parseError != std::errc{} || end != digits.data() + digits.size() || pid <= 0) continue;
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;  // still there, or not ours to judge
+    sockaddr_un address;
+    const std::string path = entry.path().string();
+    if (!FillAddress(path, address) || SomeoneListens(address)) continue;
+    unlink(path.c_str());
+  }
 }
 
 bool ConsoleSocket::BindListener() {

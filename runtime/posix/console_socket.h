@@ -72,6 +72,7 @@ class ConsoleSocket : public Keyboard {
   void GiveKeysToNext();
   void DropClosed();
   bool BindListener();
+  void RemoveSocketsOfEndedProcesses();
   // Removes the socket's file, and with it the removal on a fatal signal.
   void Unbind();
   void WatchWrites(Peer& peer, bool on);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -90,6 +91,43 @@ TEST_F(ConsoleSocketTest, SocketOfAKilledVisitIsReplacedButALiveOneIsLeftAlone) 
   ASSERT_TRUE(watcher.Connect(path, wire::kModeWatch));
   console->Service();
   EXPECT_EQ(console->WatcherCount(), 1);
+}
+
+// A socket file bound at path and left, as a visit killed outright leaves it.
+void LeaveSocketFile(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  close(fd);
+}
+
+TEST_F(ConsoleSocketTest, SocketOfAProcessThatIsGoneIsRemovedOneOfALiveProcessIsNot) {
+  ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const pid_t living = fork();
+  if (living == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::string endedPath = folder_ + "/pid-" + std::to_string(ended) + ".sock";
+  const std::string livingPath = folder_ + "/pid-" + std::to_string(living) + ".sock";
+  const std::string nodePath = folder_ + "/node-3.sock";
+  LeaveSocketFile(endedPath);
+  LeaveSocketFile(livingPath);
+  LeaveSocketFile(nodePath);
+
+  auto console = MakeConsole();
+  ASSERT_TRUE(console->Open("1")) << log_;
+  EXPECT_FALSE(std::filesystem::exists(endedPath));
+  // A process that is still there may yet listen; a node's socket is its next visit's to take.
+  EXPECT_TRUE(std::filesystem::exists(livingPath));
+  EXPECT_TRUE(std::filesystem::exists(nodePath));
+  kill(living, SIGKILL);
+  waitpid(living, nullptr, 0);
 }
 
 // Runs in a child as the given user: 0 when the connection was refused before the visit said
