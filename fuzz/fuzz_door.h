@@ -6,27 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/platform.h"
-#include "runtime/screen.h"
-#include "testing/fake_keyboard.h"
-#include "testing/fake_serial_line.h"
-#include "testing/fake_wait.h"
-#include "testing/manual_clock.h"
-#include "testing/memory_file_system.h"
+#include "testing/memory_platform.h"
 #include "visit/door.h"
 
 namespace quarrigan {
 
-struct FuzzDoor {
+struct FuzzDoor : MemoryPlatform {
   FuzzDoor() { door.localMode = 1; }
 
-  ManualClock clock{2026, 12, 22, 14, 30, 0};
-  Screen screen;
-  FakeKeyboard keyboard{clock};
-  FakeSerialLine caller{clock};
-  FakeWait wait{clock, keyboard, caller};
-  MemoryFileSystem files;
-  Platform platform{screen, keyboard, caller, clock, files, wait};
   Door door{platform};
 };
 

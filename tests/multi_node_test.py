@@ -21,6 +21,8 @@ import tempfile
 import threading
 import time
 
+from program_support import read_until
+
 # Every wait is bounded, so that a fault fails the test instead of hanging it.
 VISIT_LIMIT_SECONDS = 60
 
@@ -58,19 +60,6 @@ def door_folder(data, callers, scores):
         with open(os.path.join(folder, f"node{node}", "CALLINFO.BBS"), "w", newline="") as out:
             out.write("".join(lines.get(n, "") + "\r\n" for n in range(1, 36)))
     return folder
-
-
-def read_until(sock, marker, received, deadline):
-    while marker not in received:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError(f"no {marker!r} in time: {received[-200:]!r}")
-        sock.settimeout(left)
-        chunk = sock.recv(65536)
-        if not chunk:
-            raise AssertionError(f"connection closed before {marker!r}: {received[-200:]!r}")
-        received += chunk
-    return received
 
 
 def read_to_end(sock, received, deadline):

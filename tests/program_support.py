@@ -24,15 +24,17 @@ def write_drop_file(path, lines):
         drop_file.write("".join(line + "\r\n" for line in lines))
 
 
-def read_until(sock: socket.socket, marker, received):
-    """Reads on until marker is in what was received; fails at the limit or at end of file."""
-    deadline = time.monotonic() + READ_LIMIT_SECONDS
+def read_until(sock: socket.socket, marker, received, deadline=None):
+    """Reads on until marker is in what was received; fails at end of file or at the deadline
+    (monotonic; the read limit from now unless one is given, for a whole visit's reads)."""
+    if deadline is None:
+        deadline = time.monotonic() + READ_LIMIT_SECONDS
     while marker not in received:
         left = deadline - time.monotonic()
         if left <= 0:
-            raise AssertionError(f"no {marker!r} within {READ_LIMIT_SECONDS} s: {received[-200:]!r}")
+            raise AssertionError(f"no {marker!r} in time: {received[-200:]!r}")
         sock.settimeout(left)
-        chunk = sock.recv(4096)
+        chunk = sock.recv(65536)
         if not chunk:
             raise AssertionError(f"connection closed before {marker!r}: {received[-200:]!r}")
         received += chunk
