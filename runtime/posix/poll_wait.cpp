@@ -29,6 +29,8 @@ PollWait::PollWait(const Clock& clock, int keyboardFd, SerialLine& serial,
 bool PollWait::EndRequested() const { return HangupRequested(); }
 
 void PollWait::AddDescriptor(std::function<int()> descriptor, std::function<void(short)> onReady) {
+  // The wait's table of descriptors has room for so many and no more.
+  if (extras_.size() == kMaxExtraDescriptors) throw std::logic_error("too many extra descriptors");
   extras_.push_back({std::move(descriptor), std::move(onReady)});
 }
 

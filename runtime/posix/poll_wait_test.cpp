@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 #include "runtime/posix/stream_serial_line.h"
@@ -114,6 +115,14 @@ TEST_F(PollWaitTest, AKeyboardThatHungUpIsNotWatchedAgain) {
   keyboard_.writeEnd->Reset();
   EXPECT_LT(Elapsed(5000ms, false), 1000ms);  // the hang-up itself still wakes the wait once
   EXPECT_GE(Elapsed(40ms, false), 40ms);
+}
+
+TEST_F(PollWaitTest, RefusesMoreExtraDescriptorsThanItHasRoomFor) {
+  for (std::size_t i = 0; i < PollWait::kMaxExtraDescriptors; ++i) {
+    wait_.AddDescriptor([] { return -1; }, [](short) {});
+  }
+  EXPECT_THROW(wait_.AddDescriptor([] { return -1; }, [](short) {}), std::logic_error);
+  EXPECT_LT(Elapsed(-5ms, true), 1000ms);  // the ones it took still serve
 }
 
 TEST(PollWaitTimeout, UpToTheDeadlineAndNoLongerThanTheLookPeriod) {
