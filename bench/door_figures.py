@@ -3,11 +3,18 @@
 Run through bench/run, which builds the programs. Everything runs on this machine over local
 pipes: pseudo-terminals for the sysop's console, socket pairs for a caller handed over on
 standard input and output. Launches of the door and of the bare loop alternate, so that both
-see the same machine. Figures are measurements, not checks: nothing here fails on a slow run.
+see the same machine; the echo figures take --rounds rounds per connection, each program going
+first in every other round, so that a slow phase of the machine falls on both alike.
+
+The last column, met, says yes or no for every figure that has a goal, from the measured
+numbers against the goal's own (the table in goals()), and a line under the table counts the
+goals met and names those missed. A missed goal is still a measurement and leaves the exit status 0; it
+is non-zero only when a measurement could not be taken.
 """
 
 import argparse
 import fcntl
+import operator
 import os
 import pty
 import re
@@ -294,8 +301,8 @@ class Bench:
                     return
 
     def echo(self, mode):
-        keys = self.o.keys
-        rounds = 2
+        rounds = self.o.rounds
+        keys = self.o.keys // rounds  # a whole number of key and erase pairs, checked by main
         results = {k: {"spaced": [], "b2b": [], "cpu": [], "bytes": [], "rss": []}
                    for k in ("door", "bare")}
         for round_number in range(rounds):
@@ -304,11 +311,11 @@ class Bench:
                 program = self.start(kind, mode).at_prompt()
                 try:
                     r = results[kind]
-                    spaced, cpu, per_key = self.type_keys(program, keys // rounds, self.o.gap)
+                    spaced, cpu, per_key = self.type_keys(program, keys, self.o.gap)
                     r["spaced"] += spaced
                     r["cpu"].append(cpu)
                     r["bytes"].append(per_key)
-                    b2b, _, _ = self.type_keys(program, keys // rounds, 0)
+                    b2b, _, _ = self.type_keys(program, keys, 0)
                     r["b2b"] += b2b
                     r["rss"].append(peak_kb(program.pid))
                 finally:
@@ -404,32 +411,50 @@ class Bench:
 
     @staticmethod
     def screens(trace, output_fd):
-        """Groups the door's writes to its output by the reads of a line that came before."""
-        call = re.compile(r"^\d+\s+(\w+)\((\d+),\s*(.*)\)\s+=\s+(-?\d+)")
+        """Groups the door's writes to its output by the reads of a line that came before.
+
+        The first group is what the door sends before any key: its first bytes go out before it
+        reads its files, so that group holds a write more than a screen after a key does. Every
+        write to the output is counted, whatever it returned; bytes are those it wrote.
+        """
+        call = re.compile(r"^(\d+)\s+(\w+)\((.*)\)\s+=\s+(-?\d+|\?)")
         groups = [[0, 0]]  # writes, bytes of each screen; the first before any input
         total = 0
+        unfinished = {}  # process -> the start of a call that another one's interrupted
         with open(trace) as f:
             for line in f:
+                line = line.rstrip("\n")
+                pid = line.split(" ", 1)[0]
+                if line.endswith("<unfinished ...>"):
+                    unfinished[pid] = line[:-len("<unfinished ...>")].rstrip()
+                    continue
+                if " resumed>" in line and pid in unfinished:
+                    line = unfinished.pop(pid) + line.split(" resumed>", 1)[1]
                 match = call.match(line)
-                if not line[:1].isdigit() or "resumed" in line or line.rstrip().endswith("+++"):
-                    continue
-                total += 1
                 if not match:
-                    continue
-                name, fd, rest, result = match.groups()
-                if name in ("read", "recvfrom", "recvmsg") and fd == "0" and int(result) > 0:
+                    continue  # signals, exits and anything else that is not a call
+                total += 1
+                _, name, rest, result = match.groups()
+                fd = rest.split(",", 1)[0]
+                done = int(result) if result != "?" else -1
+                if name in ("read", "recvfrom", "recvmsg") and fd == "0" and done > 0:
                     if "\\r" in rest:
                         groups.append([0, 0])
-                elif (name in ("write", "sendto", "sendmsg", "writev") and fd == output_fd
-                      and int(result) > 0):
+                elif name in ("write", "sendto", "sendmsg", "writev") and fd == output_fd:
                     groups[-1][0] += 1
-                    groups[-1][1] += int(result)
-        shown = [g for g in groups if g[0]]
+                    groups[-1][1] += max(done, 0)
+        first = groups[0]
+        shown = [g for g in groups[1:] if g[0]]
+        if not shown:
+            raise Failure("the visit drew no screen after a key")
         return {
+            "first writes": first[0],
+            "first bytes": first[1],
             "screens": len(shown),
             "writes": statistics.mean(g[0] for g in shown),
             "most": max(g[0] for g in shown),
             "bytes": statistics.mean(g[1] for g in shown),
+            "all writes": sum(g[0] for g in groups),
             "calls": total,
         }
 
@@ -487,25 +512,81 @@ def percentile(values, fraction):
 
 
 def ratio(door, bare):
-    return f"{door / bare:.2f}x" if bare else "-"
+    """The door's figure over the bare loop's, to the two places the table shows."""
+    return round(door / bare, 2) if bare else None
+
+
+def shown(value):
+    return f"{value:.2f}x" if value is not None else "-"
+
+
+class Check:
+    """One number a figure is held to: the row's measure of that name against the limit."""
+
+    OPERATORS = {"<": operator.lt, "<=": operator.le, "==": operator.eq}
+
+    def __init__(self, measure, op, limit, unit=""):
+        self.measure, self.op, self.limit, self.unit = measure, op, limit, unit
+
+    def text(self):
+        return f"{self.measure} {self.op} {self.limit:g}{self.unit}"
+
+    def met(self, values):
+        value = values.get(self.measure)
+        return value is not None and self.OPERATORS[self.op](value, self.limit)
+
+
+def goals(o):
+    """Every goal, by the name its rows give: the checks a figure must all pass to meet it."""
+    # A window of this many seconds can hold this many of the door's minute ticks.
+    ticks = int(o.idle // 60) + 1
+    return {
+        "idle": [Check("CPU", "<", 0.005, "%"), Check("wake-ups", "<=", ticks)],
+        "idle, many": [Check("CPU", "<", 0.005, "%"), Check("wake-ups", "<=", ticks * o.nodes)],
+        "echo, spaced": [Check("ratio", "<=", 1.1)],
+        "echo, back-to-back": [Check("ratio", "<=", 1.2)],
+        "CPU per key": [Check("ratio", "<=", 1.3)],
+        "calls per key": [Check("calls", "==", 3)],
+        "calls per key, two screens": [Check("calls", "==", 4)],
+        "writes per screen": [Check("most", "==", 1)],
+        "first byte": [Check("ratio", "<=", 1.2)],
+        "peak memory": [Check("peak", "<", 4, " MB")],
+        "lost updates": [Check("lost", "==", 0)],
+    }
 
 
 class Table:
-    HEADER = ("figure", "door", "bare loop", "ratio", "goal")
+    HEADER = ("figure", "door", "bare loop", "ratio", "goal", "met")
 
-    def __init__(self):
+    def __init__(self, goals):
+        self.goals = goals
         self.rows = []
+        self.missed = []
+        self.checked = 0
 
-    def row(self, figure, door, bare, rat, goal):
-        self.rows.append((figure, door, bare, rat, goal))
-        print(f"  {figure}: {door} | {bare} | {rat}", file=sys.stderr)
+    def row(self, figure, door, bare, rat, goal=None, values=None):
+        """One figure; with a goal, values holds the measures its checks name, as shown."""
+        goal_text = met = "-"
+        if goal is not None:
+            checks = self.goals[goal]
+            goal_text = ", ".join(c.text() for c in checks)
+            met = "yes" if all(c.met(values or {}) for c in checks) else "no"
+            self.checked += 1
+            if met == "no":
+                self.missed.append(figure)
+        self.rows.append((figure, door, bare, rat, goal_text, met))
+        print(f"  {figure}: {door} | {bare} | {rat} | {met}", file=sys.stderr)
 
     def print(self):
         rows = [self.HEADER] + self.rows
-        widths = [max(len(str(r[i])) for r in rows) for i in range(5)]
+        widths = [max(len(str(r[i])) for r in rows) for i in range(len(self.HEADER))]
         rows.insert(1, tuple("-" * w for w in widths))
         for r in rows:
             print("| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |")
+        summary = f"goals met: {self.checked - len(self.missed)} of {self.checked}"
+        if self.missed:
+            summary += "; missed: " + "; ".join(self.missed)
+        print(summary)
 
 
 def idle_figures(bench, table, o):
@@ -514,16 +595,19 @@ def idle_figures(bench, table, o):
         cpu, woke = idle[f"door {mode}"]
         bcpu, bwoke = idle[f"bare {mode}"]
         table.row(f"idle at a prompt, {MODE_NAMES[mode]}: CPU, wake-ups in {o.idle:.0f} s",
-                  f"{cpu:.4f}%, {woke}", f"{bcpu:.4f}%, {bwoke}", "-", "0.00%, 1 a minute")
+                  f"{cpu:.4f}%, {woke}", f"{bcpu:.4f}%, {bwoke}", "-", "idle",
+                  {"CPU": round(cpu, 4), "wake-ups": woke})
     cpu, woke = idle["door watched"]
     wcpu, wwoke = idle["watcher"]
     table.row(f"idle on --stdio with a sysop's --watch attached: the door's CPU, wake-ups in "
               f"{o.idle:.0f} s (the watcher's in the next column)", f"{cpu:.4f}%, {woke}",
-              f"{wcpu:.4f}%, {wwoke}", "-", "0.00%, 1 a minute")
+              f"{wcpu:.4f}%, {wwoke}", "-", "idle",
+              {"CPU": round(cpu, 4), "wake-ups": woke})
     cpu, woke = idle["doors"]
     bcpu, bwoke = idle["bares"]
     table.row(f"{o.nodes} idling at once on --stdio: CPU of one core, wake-ups in {o.idle:.0f} s",
-              f"{cpu:.4f}%, {woke}", f"{bcpu:.4f}%, {bwoke}", "-", "0.00%")
+              f"{cpu:.4f}%, {woke}", f"{bcpu:.4f}%, {bwoke}", "-", "idle, many",
+              {"CPU": round(cpu, 4), "wake-ups": woke})
 
 
 def echo_figures(bench, table, o):
@@ -531,55 +615,67 @@ def echo_figures(bench, table, o):
     for mode in ("pty", "socket"):
         r = bench.echo(mode)
         d, b = r["door"], r["bare"]
-        for name, key, goal in (("spaced", "spaced", 1.1), ("back-to-back", "b2b", 1.2)):
+        for name, key in (("spaced", "spaced"), ("back-to-back", "b2b")):
             dm, bm = statistics.median(d[key]), statistics.median(b[key])
+            rat = ratio(dm, bm)
             table.row(f"key to echo, {name}, {MODE_NAMES[mode]}: median (99th percentile)",
                       f"{dm:.0f} us ({percentile(d[key], 0.99):.0f})",
-                      f"{bm:.0f} us ({percentile(b[key], 0.99):.0f})", ratio(dm, bm),
-                      f"within {goal}x")
-        dc, bc = 2 * statistics.mean(d["cpu"]), 2 * statistics.mean(b["cpu"])
-        table.row(f"CPU per typed key and its erase, {MODE_NAMES[mode]}", f"{dc / 1000:.1f} us",
-                  f"{bc / 1000:.1f} us", ratio(dc, bc), "within 1.3x")
+                      f"{bm:.0f} us ({percentile(b[key], 0.99):.0f})", shown(rat),
+                      f"echo, {name}", {"ratio": rat})
+        # The median of the rounds' figures, so that one round on a busy machine does not
+        # carry the figure.
+        dc, bc = 2 * statistics.median(d["cpu"]), 2 * statistics.median(b["cpu"])
+        rat = ratio(dc, bc)
+        table.row(f"CPU per typed key and its erase, {MODE_NAMES[mode]}, median of {o.rounds} "
+                  f"rounds", f"{dc / 1000:.1f} us", f"{bc / 1000:.1f} us", shown(rat),
+                  "CPU per key", {"ratio": rat})
         table.row(f"bytes drawn per echoed key, {MODE_NAMES[mode]}",
                   f"{statistics.mean(d['bytes']):.1f}", f"{statistics.mean(b['bytes']):.1f}",
-                  "-", "-")
+                  "-")
         peaks.append((max(d["rss"]), max(b["rss"])))
-    table.row("peak memory (max RSS) at a prompt after the keys",
-              f"{max(p[0] for p in peaks) / 1024:.2f} MB",
-              f"{max(p[1] for p in peaks) / 1024:.2f} MB", "-", "under 4 MB")
+    peak = max(p[0] for p in peaks) / 1024
+    table.row("peak memory (max RSS) at a prompt after the keys", f"{peak:.2f} MB",
+              f"{max(p[1] for p in peaks) / 1024:.2f} MB", "-", "peak memory", {"peak": round(peak, 2)})
 
 
 def call_figures(bench, table, o):
-    for mode, goal in (("pty", 3), ("socket", 3), ("screen", 4)):
+    for mode, goal in (("pty", "calls per key"), ("socket", "calls per key"),
+                       ("screen", "calls per key, two screens")):
         door_calls, door_names = bench.syscalls("door", mode)
         bare_calls, _ = bench.syscalls("bare", "socket" if mode == "screen" else mode)
         names = ", ".join(f"{n} {c:.2f}" for n, c in
                           sorted(door_names.items(), key=lambda x: -x[1]) if c >= 0.01)
+        # Calls that belong to no key (the wait strace found the door in when it attached, a
+        # minute's tick) move the mean by a hundredth or two: a whole extra call per key does not
+        # round away.
         table.row(f"system calls per echoed key, {MODE_NAMES[mode]} ({names})",
-                  f"{door_calls:.2f}", f"{bare_calls:.2f}", ratio(door_calls, bare_calls),
-                  f"{goal}")
+                  f"{door_calls:.2f}", f"{bare_calls:.2f}",
+                  shown(ratio(door_calls, bare_calls)), goal, {"calls": round(door_calls, 1)})
 
 
 def visit_figures(bench, table, o):
     for mode in ("socket", "pty"):
         s = bench.visit(mode, traced=True)
-        table.row(f"short visit, {MODE_NAMES[mode]}: writes per screen (most), bytes per screen",
-                  f"{s['writes']:.2f} ({s['most']}), {s['bytes']:.0f} B, {s['screens']} screens",
-                  "-", "-", "1 write")
-        table.row(f"short visit, {MODE_NAMES[mode]}: system calls in all", f"{s['calls']}",
-                  "-", "-", "-")
-    rss = bench.visit("socket", traced=False)
-    table.row("peak memory (max RSS) of a short visit on --stdio", f"{rss / 1024:.2f} MB", "-",
-              "-", "under 4 MB")
+        table.row(f"short visit, {MODE_NAMES[mode]}: first screen, before any key: writes, bytes",
+                  f"{s['first writes']}, {s['first bytes']} B", "-", "-")
+        table.row(f"short visit, {MODE_NAMES[mode]}: writes per screen after a key (most), bytes "
+                  f"per screen", f"{s['writes']:.2f} ({s['most']}), {s['bytes']:.0f} B, "
+                  f"{s['screens']} screens", "-", "-", "writes per screen", {"most": s["most"]})
+        table.row(f"short visit, {MODE_NAMES[mode]}: system calls in all (writes to the caller's "
+                  f"output)", f"{s['calls']} ({s['all writes']})", "-", "-")
+    rss = bench.visit("socket", traced=False) / 1024
+    table.row("peak memory (max RSS) of a short visit on --stdio", f"{rss:.2f} MB", "-", "-",
+              "peak memory", {"peak": round(rss, 2)})
 
 
 def start_figures(bench, table, o):
     for mode in ("socket", "pty"):
         t = bench.first_byte(mode, o.launches)
         dm, om = statistics.median(t["door"]), statistics.median(t["one"])
+        rat = ratio(dm, om)
         table.row(f"start to first byte, {MODE_NAMES[mode]}: median of {o.launches}",
-                  f"{dm / 1000:.2f} ms", f"{om / 1000:.2f} ms (one-byte C program)",
-                  ratio(dm, om), "within 1.2x")
+                  f"{dm / 1000:.2f} ms", f"{om / 1000:.2f} ms (one-byte C program)", shown(rat),
+                  "first byte", {"ratio": rat})
 
 
 def stress_figures(bench, table, o):
@@ -593,8 +689,11 @@ def stress_figures(bench, table, o):
         name, _, value = line.partition(": ")
         if name in ("nodes", "") or not value:
             continue
-        goal = "0" if name == "lost updates" else "-"
-        table.row(f"{label}: {name}", value, "-", "-", goal)
+        if name == "lost updates":
+            table.row(f"{label}: {name}", value, "-", "-", "lost updates",
+                      {"lost": int(value.split()[0])})
+        else:
+            table.row(f"{label}: {name}", value, "-", "-")
 
 
 MODE_NAMES = {"pty": "local on a pty", "socket": "caller on --stdio",
@@ -604,7 +703,8 @@ PARTS = {"idle": idle_figures, "echo": echo_figures, "calls": call_figures,
 
 
 def main():
-    parser = argparse.ArgumentParser(prog="bench/run", description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(prog="bench/run", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     given = "(given by bench/run)"
     parser.add_argument("--door", required=True, help="the door's program " + given)
     parser.add_argument("--bare", required=True, help="the bare echo loop " + given)
@@ -616,7 +716,12 @@ def main():
     parser.add_argument("--stress-nodes", type=int, default=8, help="nodes of the stress run")
     parser.add_argument("--stress-visits", type=int, default=200, help="visits of each node")
     parser.add_argument("--data", required=True, help="the sample door folder " + given)
-    parser.add_argument("--keys", type=int, default=1000, help="keys typed for each echo figure")
+    parser.add_argument("--keys", type=int, default=1200,
+                        help="keys typed for each echo figure, split evenly across the rounds; "
+                             "a multiple of 2 x --rounds (default 1200)")
+    parser.add_argument("--rounds", type=int, default=6,
+                        help="rounds of the echo figures on each connection, the door and the "
+                             "bare loop taking turns to go first (default 6)")
     parser.add_argument("--gap", type=float, default=0.003, help="seconds between spaced keys")
     parser.add_argument("--idle", type=float, default=20.0, help="seconds of the idle figures")
     parser.add_argument("--nodes", type=int, default=48, help="doors idling at once")
@@ -624,8 +729,13 @@ def main():
     parser.add_argument("--only", default=",".join(PARTS),
                         help="comma-separated parts to run, of " + ", ".join(PARTS))
     o = parser.parse_args()
-    if o.keys % 4:
-        parser.error("--keys must be a multiple of 4")
+    if o.rounds < 1:
+        parser.error("--rounds must be at least 1")
+    # Each round types whole pairs of a key and the erase that follows it.
+    if o.keys < 2 * o.rounds or o.keys % (2 * o.rounds):
+        parser.error(f"--keys must be a multiple of 2 x --rounds ({2 * o.rounds} for "
+                     f"{o.rounds} rounds), so that every round types whole pairs of a key "
+                     f"and its erase; {o.keys} is not")
     parts = o.only.split(",")
     for part in parts:
         if part not in PARTS:
@@ -635,7 +745,7 @@ def main():
               file=sys.stderr)
         return 1
     bench = Bench(o)
-    table = Table()
+    table = Table(goals(o))
     try:
         for part in parts:
             print(f"{part}...", file=sys.stderr)
