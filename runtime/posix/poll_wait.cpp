@@ -1,11 +1,12 @@
-// One poll() over the keyboard, the caller's line and the hang-up signal, bounded by the next
-// deadline.
+// One wait over the keyboard, the caller's line, the hang-up signal and the extras, bounded by
+// the next deadline.
 #include "runtime/posix/poll_wait.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +14,10 @@
 #include "runtime/posix/hangup_signal.h"
 
 namespace quarrigan {
+
+// The wait hands on poll()'s event bits; on Linux epoll's are the same numbers.
+static_assert(EPOLLIN == POLLIN && EPOLLERR == POLLERR && EPOLLHUP == POLLHUP &&
+              EPOLLRDHUP == POLLRDHUP);
 
 PollWait::PollWait(const Clock& clock, std::function<int()> keyboardDescriptor, SerialLine& serial,
                    std::function<void()> flush)
@@ -25,6 +30,8 @@ PollWait::PollWait(const Clock& clock, int keyboardFd, SerialLine& serial,
                    std::function<void()> flush)
     : PollWait(
           clock, [keyboardFd] { return keyboardFd; }, serial, std::move(flush)) {}
+
+PollWait::~PollWait() { DropEpoll(); }
 
 bool PollWait::EndRequested() const { return HangupRequested(); }
 
@@ -43,9 +50,97 @@ int PollWait::TimeoutMillis(Millis now, std::optional<Millis> deadline,
   return static_cast<int>(std::min<Millis::rep>(left->count(), INT_MAX));
 }
 
-void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
+PollWait::Slots PollWait::Wanted(bool watchSerial) const {
+  Slots wanted{};
+  int keyboardFd = keyboardDescriptor_ ? keyboardDescriptor_() : -1;
+  if (keyboardFd == hungUpKeyboardFd_) keyboardFd = -1;
+  if (keyboardFd >= 0) wanted[kKeyboardSlot] = {keyboardFd, POLLIN};
+  // The caller's line is watched for a hang-up even while its input is left waiting.
+  const int serialFd = serial_.PollDescriptor();
+  if (serialFd >= 0) {
+    wanted[kSerialSlot] = {serialFd, static_cast<short>(watchSerial ? POLLIN : POLLRDHUP)};
+  }
+  const int signalFd = HangupDescriptor();
+  if (signalFd >= 0) wanted[kSignalSlot] = {signalFd, POLLIN};
+  for (std::size_t i = 0; i < extras_.size(); ++i) {
+    const int fd = extras_[i].descriptor();
+    if (fd >= 0) wanted[kFirstExtraSlot + i] = {fd, POLLIN};
+  }
+  return wanted;
+}
+
+void PollWait::DropEpoll() {
+  if (epoll_ >= 0) close(epoll_);
+  epoll_ = -1;
+  registered_ = {};
+}
+
+bool PollWait::Register(const Slots& wanted) {
+  if (epoll_ < 0) epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_ < 0) return false;
+  for (std::size_t slot = 0; slot < kSlots; ++slot) {
+    const Watched& want = wanted[slot];
+    Watched& have = registered_[slot];
+    if (want.fd == have.fd && want.events == have.events) continue;
+    epoll_event event{};
+    event.events = static_cast<std::uint32_t>(static_cast<unsigned short>(want.events));
+    event.data.u64 = slot;
+    if (want.fd == have.fd) {
+      if (epoll_ctl(epoll_, EPOLL_CTL_MOD, want.fd, &event) != 0) return false;
+      have.events = want.events;
+      continue;
+    }
+    // A descriptor given up may be closed already, which took it out of the set.
+    if (have.fd >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, have.fd, nullptr);
+    have = {};
+    if (want.fd >= 0) {
+      if (epoll_ctl(epoll_, EPOLL_CTL_ADD, want.fd, &event) != 0) return false;
+      have = want;
+    }
+  }
+  return true;
+}
+
+int PollWait::SleepInEpoll(int timeout, Revents& ready) {
+  std::array<epoll_event, kSlots> events{};
+  const int count = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
+  for (int i = 0; i < count; ++i) {
+    const epoll_event& event = events[static_cast<std::size_t>(i)];
+    ready[event.data.u64] = static_cast<short>(event.events);
+  }
+  return count;
+}
+
+int PollWait::SleepInPoll(const Slots& wanted, int timeout, Revents& ready) {
+  std::array<pollfd, kSlots> entries{};
+  std::array<std::size_t, kSlots> slotOf{};
+  std::size_t count = 0;
+  for (std::size_t slot = 0; slot < kSlots; ++slot) {
+    if (wanted[slot].fd < 0) continue;
+    entries[count] = {wanted[slot].fd, wanted[slot].events, 0};
+    slotOf[count++] = slot;
+  }
+  const int result = poll(entries.data(), count, timeout);
+  for (std::size_t i = 0; result > 0 && i < count; ++i) ready[slotOf[i]] = entries[i].revents;
+  return result;
+}
+
+int PollWait::Sleep(const Slots& wanted, int timeout, Revents& ready) {
+  ready = {};
+  if (!pollOnly_ && !Register(wanted)) {
+    pollOnly_ = true;
+    DropEpoll();
+  }
+  return pollOnly_ ? SleepInPoll(wanted, timeout, ready) : SleepInEpoll(timeout, ready);
+}
+
+void PollWait::SendOutput() {
   serial_.Flush();
   if (flush_) flush_();
+}
+
+void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
+  SendOutput();
   // A modem's carrier is looked at once per wait, rather than at every print.
   if (serial_.CarrierLookPeriod()) serial_.LookAtCarrier();
 
@@ -55,34 +150,13 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     const int timeout = TimeoutMillis(clock_.Now(), deadline, lookPeriod);
     if (deadline && *deadline <= clock_.Now()) return;
 
-    // Keyboard, line, signal and the extras: no allocation on the way to every key.
-    std::array<pollfd, 3 + kMaxExtraDescriptors> entries{};
-    std::size_t count = 0;
-    int keyboardFd = keyboardDescriptor_ ? keyboardDescriptor_() : -1;
-    if (keyboardFd == hungUpKeyboardFd_) keyboardFd = -1;
-    if (keyboardFd >= 0) entries[count++] = {keyboardFd, POLLIN, 0};
-    // The caller's line is watched for a hang-up even while its input is left waiting.
-    const int serialFd = serial_.PollDescriptor();
-    const std::size_t serialEntry = count;
-    if (serialFd >= 0) {
-      entries[count++] = {serialFd, static_cast<short>(watchSerial ? POLLIN : POLLRDHUP), 0};
-    }
-    const int signalFd = HangupDescriptor();
-    if (signalFd >= 0) entries[count++] = {signalFd, POLLIN, 0};
-    const std::size_t firstExtra = count;
-    std::array<std::size_t, kMaxExtraDescriptors> extraOf{};
-    std::size_t extraCount = 0;
-    for (std::size_t i = 0; i < extras_.size(); ++i) {
-      const int fd = extras_[i].descriptor();
-      if (fd < 0) continue;
-      entries[count++] = {fd, POLLIN, 0};
-      extraOf[extraCount++] = i;
-    }
-
+    // No allocation on the way to every key.
+    const Slots wanted = Wanted(watchSerial);
+    Revents ready{};
     // An interrupted wait (EINTR) simply returns, so that a flag set by a signal is seen.
-    const int ready = poll(entries.data(), count, timeout);
-    if (ready < 0) return;
-    if (ready == 0) {
+    const int count = Sleep(wanted, timeout, ready);
+    if (count < 0) return;
+    if (count == 0) {
       if (!lookPeriod) return;
       serial_.LookAtCarrier();
       // Only a look: the wait goes on unless the deadline has come or the carrier went.
@@ -90,16 +164,17 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     }
     // A terminal that has gone away stays readable for ever; waking for it again and again
     // would spin. What it still held is read at the next event point all the same.
-    if (keyboardFd >= 0 && (entries[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      hungUpKeyboardFd_ = keyboardFd;
+    const short keyboard = ready[kKeyboardSlot];
+    if ((keyboard & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      hungUpKeyboardFd_ = wanted[kKeyboardSlot].fd;
     }
-    if (keyboardFd >= 0 && entries[0].revents != 0 && keyboardReady_) keyboardReady_();
+    if (keyboard != 0 && keyboardReady_) keyboardReady_();
     // Input is taken in now, and a hang-up seen, so that the next event point ends the visit
     // rather than the wait spinning.
-    if (serialFd >= 0 && entries[serialEntry].revents != 0) serial_.LookAtCarrier();
-    for (std::size_t i = 0; i < extraCount; ++i) {
-      const short revents = entries[firstExtra + i].revents;
-      if (revents != 0) extras_[extraOf[i]].onReady(revents);
+    if (ready[kSerialSlot] != 0) serial_.LookAtCarrier();
+    for (std::size_t i = 0; i < extras_.size(); ++i) {
+      const short revents = ready[kFirstExtraSlot + i];
+      if (revents != 0) extras_[i].onReady(revents);
     }
     return;
   }

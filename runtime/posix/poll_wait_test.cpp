@@ -125,6 +125,48 @@ TEST_F(PollWaitTest, RefusesMoreExtraDescriptorsThanItHasRoomFor) {
   EXPECT_LT(Elapsed(-5ms, true), 1000ms);  // the ones it took still serve
 }
 
+// The kernel keeps what the wait watches from one wait to the next: a descriptor that is given
+// up, swapped for another or watched for other events must be seen as it is now.
+TEST_F(PollWaitTest, WatchesTheDescriptorsAsTheyAreAtEachWait) {
+  Pipe first;
+  Pipe second;
+  Send(first.writeEnd->get(), "k");
+  Send(second.writeEnd->get(), "k");
+  int given = first.readEnd->get();
+  int reported = -1;
+  wait_.AddDescriptor([&given] { return given; }, [&](short) { reported = given; });
+
+  EXPECT_LT(Elapsed(5000ms, false), 1000ms);
+  EXPECT_EQ(reported, first.readEnd->get());
+  given = -1;
+  reported = -1;
+  EXPECT_GE(Elapsed(40ms, false), 40ms);
+  EXPECT_EQ(reported, -1);
+  given = second.readEnd->get();
+  EXPECT_LT(Elapsed(5000ms, false), 1000ms);
+  EXPECT_EQ(reported, second.readEnd->get());
+
+  // The line, readable all along, wakes the wait only while its input is watched.
+  given = -1;
+  Send(line_.writeEnd->get(), "k");
+  EXPECT_GE(Elapsed(40ms, false), 40ms);
+  EXPECT_LT(Elapsed(5000ms, true), 1000ms);
+  EXPECT_GE(Elapsed(40ms, false), 40ms);
+}
+
+// The kernel's lasting watch takes a descriptor once; one given twice (the keyboard read from
+// the caller's own line) sends the wait to poll(), which still sleeps and still wakes.
+TEST_F(PollWaitTest, ADescriptorGivenTwiceIsStillWaitedOn) {
+  PollWait wait(clock_, line_.readEnd->get(), serial_);
+  Millis start = clock_.Now();
+  wait.WaitForInput(start + 40ms, true);
+  EXPECT_GE(clock_.Now() - start, 40ms);
+  Send(line_.writeEnd->get(), "k");
+  start = clock_.Now();
+  wait.WaitForInput(start + 5000ms, true);
+  EXPECT_LT(clock_.Now() - start, 1000ms);
+}
+
 TEST(PollWaitTimeout, UpToTheDeadlineAndNoLongerThanTheLookPeriod) {
   struct Case {
     std::optional<Millis> deadline;
