@@ -43,6 +43,8 @@ class Events {
 
   // The next queued key that no armed trap took, or empty.
   std::string TakeKey();
+  // Whether any key read from the keyboard is still queued.
+  bool HasQueuedKeys() const { return !queue_.empty(); }
 
   // When the wait for input must end so that the next tick runs on time.
   std::optional<Millis> NextDeadline() const;

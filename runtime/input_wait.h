@@ -16,6 +16,9 @@ class InputWait {
   // Every wait also returns once the caller's carrier is gone or the board asks the door to
   // end, and at once from then on.
   virtual void WaitForInput(std::optional<Millis> deadline, bool watchSerial) = 0;
+  // Sends what has been gathered for the caller and drawn for the sysop now, as every wait
+  // does first: an echo need not wait for the rest of the pass to the next wait.
+  virtual void SendOutput() {}
   // The board has asked the door to end (a hang-up or terminate signal), in every mode: the
   // visit ends as on a lost carrier, with the result saved.
   virtual bool EndRequested() const { return false; }

@@ -42,6 +42,13 @@ std::string NextKey(Terminal& t) {
   return key;
 }
 
+// An echo goes out at once, unless more keys are already here to be echoed with it.
+void SendEcho(Terminal& t) {
+  if (!t.typeAhead.empty() || t.events.HasQueuedKeys()) return;
+  if (t.localMode == 0 && t.serialOpen && t.platform.serial.WaitingCount() > 0) return;
+  t.platform.wait.SendOutput();
+}
+
 void SplitStackedAnswers(Terminal& t) {
   std::size_t semicolon = t.inputText.find(';');
   if (semicolon == std::string::npos) return;
@@ -87,17 +94,20 @@ void ReadLine(Terminal& t) {
       t.inputText.pop_back();
       t.platform.screen.Write(t.localErase);
       WriteSerial(t, t.remoteErase);
+      SendEcho(t);
       continue;
     }
     if (code < 32) continue;  // other control codes and extended keys
 
     t.platform.screen.Write(key);
     WriteSerial(t, key);
-    if (t.inputText.size() >= kMaxInputLength) continue;  // echoed, not stored
-    t.inputText += key;
-    t.outText = key;
-    t.echoPending = true;
-    CheckCarrier(t);
+    if (t.inputText.size() < kMaxInputLength) {  // past it, echoed but not stored
+      t.inputText += key;
+      t.outText = key;
+      t.echoPending = true;
+      CheckCarrier(t);
+    }
+    SendEcho(t);
   }
 }
 

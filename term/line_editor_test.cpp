@@ -43,6 +43,24 @@ TEST(ReadLine, EchoesBackspacesAndEndsWithCrLf) {
   }
 }
 
+// Keys that arrived together are echoed together; the last of them, and a key alone, at once.
+TEST(ReadLine, SendsAnEchoAtOnceUnlessMoreKeysWait) {
+  TerminalRig rig;
+  rig.caller.TypeAt(0ms, "ab");
+  rig.caller.TypeAt(1000ms, "\b");
+  rig.caller.TypeAt(2000ms, "\r");
+  ReadLine(rig.t);
+  EXPECT_EQ(rig.caller.Received(), "ab\b \b\r\n");
+  EXPECT_EQ(rig.wait.SendCount(), 2);
+
+  TerminalRig local;
+  local.t.localMode = 1;
+  local.keyboard.TypeAt(0ms, "x");
+  local.keyboard.TypeAt(1000ms, "\r");
+  ReadLine(local.t);
+  EXPECT_EQ(local.wait.SendCount(), 1);
+}
+
 TEST(ReadLine, LocalEraseMovesTheConsoleCursorBack) {
   TerminalRig rig;
   rig.keyboard.TypeAt(0ms, "ab\b\r");

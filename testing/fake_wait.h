@@ -26,6 +26,9 @@ class FakeWait : public InputWait {
   bool EndRequested() const override { return endAt_ && clock_.Now() >= *endAt_; }
 
   int WaitCount() const { return waits_; }
+  void SendOutput() override { ++sends_; }
+  // How often the door sent its output between waits.
+  int SendCount() const { return sends_; }
   // Called at the start of every wait, so that a test can look at the screens while the
   // door waits.
   void SetObserver(std::function<void()> observer) { observer_ = std::move(observer); }
@@ -38,6 +41,7 @@ class FakeWait : public InputWait {
   FakeKeyboard& keyboard_;
   FakeSerialLine& serial_;
   int waits_ = 0;
+  int sends_ = 0;
   std::optional<Millis> endAt_;
   std::function<void()> observer_;
 };
