@@ -8,8 +8,8 @@ first in every other round, so that a slow phase of the machine falls on both al
 
 The last column, met, says yes or no for every figure that has a goal, from the measured
 numbers against the goal's own (the table in goals()), and a line under the table counts the
-goals met and names those missed. A missed goal is still a measurement and leaves the exit status 0; it
-is non-zero only when a measurement could not be taken.
+goals met and names those missed. A missed goal is still a measurement and leaves the exit
+status 0; it is non-zero only when a measurement could not be taken.
 """
 
 import argparse
@@ -635,7 +635,8 @@ def echo_figures(bench, table, o):
         peaks.append((max(d["rss"]), max(b["rss"])))
     peak = max(p[0] for p in peaks) / 1024
     table.row("peak memory (max RSS) at a prompt after the keys", f"{peak:.2f} MB",
-              f"{max(p[1] for p in peaks) / 1024:.2f} MB", "-", "peak memory", {"peak": round(peak, 2)})
+              f"{max(p[1] for p in peaks) / 1024:.2f} MB", "-", "peak memory",
+              {"peak": round(peak, 2)})
 
 
 def call_figures(bench, table, o):

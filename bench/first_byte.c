@@ -58,9 +58,13 @@ int main(int argc, char** argv) {
   struct pollfd line = {ours, POLLIN, 0};
   const int ready = poll(&line, 1, 10000);
   const long long arrived = NowNs();
+  // A program that ends without a word also wakes the poll, with an end of file: only a byte
+  // read counts.
+  char first;
+  const int got = ready == 1 && (line.revents & POLLIN) && read(ours, &first, 1) == 1;
   kill(child, SIGKILL);
   waitpid(child, NULL, 0);
-  if (ready != 1 || !(line.revents & POLLIN)) {
+  if (!got) {
     fputs("first_byte: nothing came\n", stderr);
     return 1;
   }
