@@ -133,10 +133,7 @@ int main(int argc, char** argv) {
   console.Close(EndingOf(door, status));
 
   const bool drawn = renderer.Active();
-  if (drawn) {
-    renderer.Flush();
-    renderer.Finish();
-  }
+  if (drawn) renderer.FlushAndFinish();
   // The lines below end in LF alone: the terminal's own settings translate them.
   keyboard.Stop();
   // A failure stays readable once the terminal is back to its own screen.

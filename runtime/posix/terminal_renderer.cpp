@@ -7,14 +7,42 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/cp437.h"
 #include "runtime/posix/terminal_restore.h"
 
 namespace quarrigan {
 namespace {
+
+// Rows are compared a block of cells at a time, as bytes: a cell is two bytes with no padding.
+static_assert(std::has_unique_object_representations_v<Cell>);
+constexpr int kCompareBlock = 8;
+
+// The first column (from 0) where the two rows differ, or columns when they are the same.
+int FirstDifference(const Cell* a, const Cell* b, int columns) {
+  int c = 0;
+  while (c + kCompareBlock <= columns &&
+         std::memcmp(a + c, b + c, kCompareBlock * sizeof(Cell)) == 0) {
+    c += kCompareBlock;
+  }
+  while (c < columns && a[c] == b[c]) ++c;
+  return c;
+}
+
+// The last column (from 0) where they differ; they are known to differ somewhere.
+int LastDifference(const Cell* a, const Cell* b, int columns) {
+  int c = columns;
+  while (c >= kCompareBlock && std::memcmp(a + c - kCompareBlock, b + c - kCompareBlock,
+                                           kCompareBlock * sizeof(Cell)) == 0) {
+    c -= kCompareBlock;
+  }
+  while (a[c - 1] == b[c - 1]) --c;
+  return c - 1;
+}
 
 constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveAlternateScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -157,6 +185,23 @@ void TerminalRenderer::Flush() {
   }
 }
 
+void TerminalRenderer::FlushAndFinish() {
+  if (!active_) return Finish();
+  std::string bytes;
+  if (!shownValid_ || screen_.Version() != renderedVersion_) {
+    renderedVersion_ = screen_.Version();
+    bytes = RenderChanges();
+  }
+  bytes += kLeaveAlternateScreen;
+  active_ = false;
+  if (WriteAllBytes(fd_, bytes.data(), bytes.size(), kWriteStallMillis) == 0) {
+    ForgetTerminalRestore(restoreSlot_);
+  } else {
+    RunTerminalRestore(restoreSlot_);  // the way out, once more, after a write cut short
+  }
+  restoreSlot_ = -1;
+}
+
 void TerminalRenderer::Finish() {
   active_ = false;
   RunTerminalRestore(restoreSlot_);
@@ -187,9 +232,9 @@ std::string TerminalRenderer::RenderChanges() {
     int first = 1;
     int last = Screen::kColumns;
     if (shownValid_) {
-      while (first <= last && row[first - 1] == shownRowCells[first - 1]) ++first;
+      first = FirstDifference(row.data(), shownRowCells, Screen::kColumns) + 1;
       if (first > last) continue;
-      while (row[last - 1] == shownRowCells[last - 1]) --last;
+      last = LastDifference(row.data(), shownRowCells, Screen::kColumns) + 1;
     }
     for (int c = first; c <= last; ++c) {
       const Cell& cell = row[static_cast<std::size_t>(c - 1)];

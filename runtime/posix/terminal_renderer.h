@@ -28,6 +28,8 @@ class TerminalRenderer {
   void Flush();
   // Resets the colours, shows the cursor and leaves the alternate screen.
   void Finish();
+  // Flush() and Finish() in one write, for the door's last screen.
+  void FlushAndFinish();
   bool Active() const { return active_; }
 
   // The bytes that bring the terminal from what was last rendered to the model (every cell

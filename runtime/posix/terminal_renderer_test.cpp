@@ -476,5 +476,23 @@ TEST(TerminalRenderer, OnATerminalTheAlternateScreenIsEnteredAndLeft) {
   EXPECT_THAT(pty.Shown(), EndsWith("\x1b[?25h\x1b[?1049l"));
 }
 
+// The door's last screen and the way out go together, and the way out only once.
+TEST(TerminalRenderer, TheLastChangesAndTheWayOutGoTogether) {
+  TestPty pty;
+  ASSERT_TRUE(pty.Ok());
+  Screen screen;
+  {
+    TerminalRenderer renderer(screen, pty.Slave());
+    renderer.Start();
+    pty.Shown();
+    screen.MoveCursor(13, 1);
+    screen.Write("Bye");
+    renderer.FlushAndFinish();
+    EXPECT_FALSE(renderer.Active());
+    EXPECT_EQ(pty.Shown(), "\x1b[?25l\x1b[13;1HBye\x1b[?25h\x1b[0m\x1b[?25h\x1b[?1049l");
+  }
+  EXPECT_EQ(pty.Shown(), "");
+}
+
 }  // namespace
 }  // namespace quarrigan

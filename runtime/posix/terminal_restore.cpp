@@ -116,6 +116,11 @@ void RunTerminalRestore(int slot) {
   slots[slot].state = Slot::kFree;
 }
 
+void ForgetTerminalRestore(int slot) {
+  if (slot < 0 || slot >= kSlotCount) return;
+  slots[slot].state = Slot::kFree;
+}
+
 void RunAllTerminalRestores() {
   for (int index = kSlotCount - 1; index >= 0; --index) Run(slots[index]);
 }

@@ -25,6 +25,9 @@ int RegisterTerminalBytes(int fd, std::string_view bytes);
 // Runs one slot's restore now, if it has not run yet, and frees the slot.
 void RunTerminalRestore(int slot);
 
+// Frees one slot without running it: its owner has made the restore itself.
+void ForgetTerminalRestore(int slot);
+
 // Runs every pending restore. Async-signal-safe.
 void RunAllTerminalRestores();
 
