@@ -78,6 +78,7 @@ void PollWait::DropEpoll() {
 bool PollWait::Register(const Slots& wanted) {
   if (epoll_ < 0) epoll_ = epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) return false;
+  if (wanted == registered_) return true;  // as at almost every wait
   for (std::size_t slot = 0; slot < kSlots; ++slot) {
     const Watched& want = wanted[slot];
     Watched& have = registered_[slot];
@@ -147,8 +148,9 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
   for (;;) {
     if (HangupRequested() || serial_.CarrierLost()) return;
     const std::optional<Millis> lookPeriod = serial_.CarrierLookPeriod();
-    const int timeout = TimeoutMillis(clock_.Now(), deadline, lookPeriod);
-    if (deadline && *deadline <= clock_.Now()) return;
+    const Millis now = clock_.Now();
+    if (deadline && *deadline <= now) return;
+    const int timeout = TimeoutMillis(now, deadline, lookPeriod);
 
     // No allocation on the way to every key.
     const Slots wanted = Wanted(watchSerial);

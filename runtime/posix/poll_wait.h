@@ -66,6 +66,7 @@ class PollWait : public InputWait {
   struct Watched {
     int fd = -1;
     short events = 0;
+    bool operator==(const Watched&) const = default;
   };
   using Slots = std::array<Watched, kSlots>;
   using Revents = std::array<short, kSlots>;
