@@ -93,6 +93,8 @@ void TtySerialLine::Open(const std::string& deviceText) {
   if (hasModemLines_) NoteModemLines(bits);
   received_.clear();
   receivedPosition_ = 0;
+  // What the caller typed ahead is found by the first wait.
+  mayRead_ = false;
 }
 
 void TtySerialLine::Write(std::string_view bytes) {
@@ -106,32 +108,43 @@ void TtySerialLine::Write(std::string_view bytes) {
   }
 }
 
+void TtySerialLine::Receive() {
+  if (receivedPosition_ == received_.size()) {
+    received_.clear();
+    receivedPosition_ = 0;
+  }
+  char buffer[kReadChunk];
+  while (mayRead_ && !carrierSeenLow_) {
+    const ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count > 0) {
+      received_.append(buffer, static_cast<std::size_t>(count));
+      // A short read has emptied what the line had; the next wait says when more comes.
+      if (static_cast<std::size_t>(count) < sizeof buffer) mayRead_ = false;
+      continue;
+    }
+    mayRead_ = false;
+    // A raw line reads 0 bytes when it holds none, and also once a line without modem lines
+    // has been hung up by its far end: the device itself tells which.
+    if (count == 0 && !hasModemLines_ && HungUp()) carrierSeenLow_ = true;
+    if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && !FarEndClosed(errno)) {
+      FailLine(errno, devicePath_, "read");
+    }
+  }
+}
+
 int TtySerialLine::WaitingCount() {
   if (!IsOpen()) return 0;
-  int count = 0;
-  if (ioctl(fd_, FIONREAD, &count) != 0) {
-    if (FarEndClosed(errno)) return static_cast<int>(received_.size() - receivedPosition_);
-    FailLine(errno, devicePath_, "ioctl FIONREAD");
-  }
-  return count + static_cast<int>(received_.size() - receivedPosition_);
+  if (receivedPosition_ == received_.size()) Receive();
+  return static_cast<int>(received_.size() - receivedPosition_);
 }
 
 char TtySerialLine::ReadOne() {
   if (!IsOpen()) return '\0';
   if (receivedPosition_ == received_.size()) {
-    received_.resize(kReadChunk);
-    receivedPosition_ = 0;
-    ssize_t count;
-    do {
-      count = read(fd_, received_.data(), received_.size());
-    } while (count < 0 && errno == EINTR);
-    const int readErrno = errno;
-    received_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-    if (count < 0 && readErrno != EAGAIN && readErrno != EWOULDBLOCK && !FarEndClosed(readErrno))
-      FailLine(readErrno, devicePath_, "read");
-    // End of file on a line without modem lines: its far end has closed.
-    if (count == 0 && !hasModemLines_) carrierSeenLow_ = true;
-    if (received_.empty()) return '\0';
+    mayRead_ = true;  // asked for a byte without a count first: look at once
+    Receive();
+    if (receivedPosition_ == received_.size()) return '\0';
   }
   return received_[receivedPosition_++];
 }
@@ -169,17 +182,24 @@ std::optional<Millis> TtySerialLine::CarrierLookPeriod() const {
 
 void TtySerialLine::LookAtCarrier() {
   if (!IsOpen() || CarrierLost()) return;
+  mayRead_ = true;
   if (hasModemLines_) {
     int bits = 0;
     if (ioctl(fd_, TIOCMGET, &bits) != 0) FailLine(errno, devicePath_, "ioctl TIOCMGET");
     NoteModemLines(bits);
     return;
   }
-  // Without modem lines (a pty), the device's own hang-up is the end of the call.
+  // Without modem lines (a pty), the device's own hang-up is the end of the call: its read
+  // fails, or, woken with nothing to read, a look at the device tells.
+  const std::size_t before = received_.size() - receivedPosition_;
+  Receive();
+  if (CarrierLost() || received_.size() - receivedPosition_ != before) return;
+  if (HungUp()) carrierSeenLow_ = true;
+}
+
+bool TtySerialLine::HungUp() const {
   pollfd entry{fd_, 0, 0};
-  if (poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    carrierSeenLow_ = true;
-  }
+  return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 int TtySerialLine::ControlDescriptor() const {

@@ -58,6 +58,10 @@ class TtySerialLine : public SerialLine {
   // The far end of a line without modem lines has gone: noted as a lost carrier.
   bool FarEndClosed(int errnoValue);
   void NoteModemLines(int bits);
+  // Takes in what the line holds, when a wait or a look has said it may hold something.
+  void Receive();
+  // The device reports a hang-up.
+  bool HungUp() const;
   // The descriptor for a modem line operation, opened for the moment when the line is closed;
   // -1 when there is none.
   int ControlDescriptor() const;
@@ -74,6 +78,7 @@ class TtySerialLine : public SerialLine {
   std::uint8_t status_ = 0;
   std::string received_;
   std::size_t receivedPosition_ = 0;
+  bool mayRead_ = false;  // a read would find bytes, or has not been tried since the last wait
 };
 
 }  // namespace quarrigan

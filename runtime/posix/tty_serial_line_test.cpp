@@ -71,7 +71,10 @@ class TtySerialLineTest : public testing::Test {
 
   static void WaitForCount(TtySerialLine& line, int count) {
     pollfd entry{line.PollDescriptor(), POLLIN, 0};
-    for (int tries = 0; tries < 50 && line.WaitingCount() < count; ++tries) poll(&entry, 1, 20);
+    // As the door's wait does: the line reads once it has been told that input came.
+    for (int tries = 0; tries < 50 && line.WaitingCount() < count; ++tries) {
+      if (poll(&entry, 1, 20) > 0) line.LookAtCarrier();
+    }
   }
 
   int master_ = -1;
@@ -169,8 +172,8 @@ TEST_F(TtySerialLineTest, LineThatTakesNothingReadsAsLostCarrier) {
 }
 
 // A pty stands in for a modem here, as virtual-modem bridges do: it has no modem lines, so the
-// far end closing is the caller hanging up, whichever call finds it: a lost carrier that the
-// visit saves on, not a port failure.
+// far end closing is the caller hanging up, whichever call finds it (a write, the wait's look
+// when woken, a read): a lost carrier that the visit saves on, not a port failure.
 TEST_F(TtySerialLineTest, FarEndOfALineWithoutModemLinesClosingIsAHangUp) {
   struct Case {
     const char* operation;
@@ -178,7 +181,11 @@ TEST_F(TtySerialLineTest, FarEndOfALineWithoutModemLinesClosingIsAHangUp) {
   };
   const Case cases[] = {
       {"write", [](TtySerialLine& line) { line.Write("hello"); }},
-      {"waiting count", [](TtySerialLine& line) { EXPECT_EQ(line.WaitingCount(), 0); }},
+      {"look when woken, then count",
+       [](TtySerialLine& line) {
+         line.LookAtCarrier();
+         EXPECT_EQ(line.WaitingCount(), 0);
+       }},
       {"read", [](TtySerialLine& line) { line.ReadOne(); }},
   };
   for (const Case& c : cases) {
