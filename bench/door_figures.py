@@ -93,11 +93,14 @@ class Program:
     pty: the program's standard streams are a pseudo-terminal (the door in local mode).
     socket: standard input and output are one end of a socket pair (the door's --stdio).
     screen: the caller on an inherited socket, the sysop's console on a pseudo-terminal.
+    modem: the caller on a serial device, a pseudo-terminal standing in for a modem (one
+    without modem lines), which the door opens by its path; its standard streams go nowhere.
     """
 
     def __init__(self, args, kind, mode, folder, wrap=()):
         self.kind, self.mode = kind, mode
         self.screen = None  # the console's pseudo-terminal when the caller is elsewhere
+        self.device = None  # the modem's device, a pty's slave end
         self.received = b""
         actions = []
         keep = []
@@ -107,6 +110,16 @@ class Program:
             actions += [(os.POSIX_SPAWN_DUP2, slave, n) for n in (0, 1, 2)]
             self.line = master
             keep.append(slave)
+        elif mode == "modem":
+            master, slave = pty.openpty()
+            args = [a.replace("{device}", os.ttyname(slave)) for a in args]
+            null = os.open(os.devnull, os.O_RDWR)
+            actions += [(os.POSIX_SPAWN_DUP2, null, n) for n in (0, 1, 2)]
+            self.line = master
+            # Held open until the end: a pty's master reads as closed while no slave is open,
+            # as before the door has opened its device.
+            self.device = slave
+            keep.append(null)
         else:
             ours, theirs = socket.socketpair()
             self.line = ours.detach()
@@ -206,13 +219,13 @@ class Program:
             except ProcessLookupError:
                 pass
             self.wait()
-        for fd in (self.line, self.screen):
+        for fd in (self.line, self.screen, self.device):
             if fd is not None:
                 try:
                     os.close(fd)
                 except OSError:
                     pass
-        self.line = self.screen = None
+        self.line = self.screen = self.device = None
 
     def wait(self, timeout=DEADLINE):
         end = time.perf_counter() + timeout
@@ -255,6 +268,8 @@ class Bench:
             return [self.o.door, "local"]
         if mode == "socket":
             return [self.o.door, "--stdio", "1"]
+        if mode == "modem":
+            return [self.o.door, "--com1={device}", "1"]
         return [self.o.door, "--socket=3", "1"]
 
     def start(self, kind, mode, folder=None, wrap=()):
@@ -641,9 +656,10 @@ def echo_figures(bench, table, o):
 
 def call_figures(bench, table, o):
     for mode, goal in (("pty", "calls per key"), ("socket", "calls per key"),
-                       ("screen", "calls per key, two screens")):
+                       ("screen", "calls per key, two screens"), ("modem", "calls per key")):
         door_calls, door_names = bench.syscalls("door", mode)
-        bare_calls, _ = bench.syscalls("bare", "socket" if mode == "screen" else mode)
+        bare_mode = {"screen": "socket", "modem": "pty"}.get(mode, mode)
+        bare_calls, _ = bench.syscalls("bare", bare_mode)
         names = ", ".join(f"{n} {c:.2f}" for n, c in
                           sorted(door_names.items(), key=lambda x: -x[1]) if c >= 0.01)
         # Calls that belong to no key (the wait strace found the door in when it attached, a
@@ -698,7 +714,8 @@ def stress_figures(bench, table, o):
 
 
 MODE_NAMES = {"pty": "local on a pty", "socket": "caller on --stdio",
-              "screen": "caller on a socket and the sysop's screen on a pty"}
+              "screen": "caller on a socket and the sysop's screen on a pty",
+              "modem": "caller on a serial device (a pty without modem lines)"}
 PARTS = {"idle": idle_figures, "echo": echo_figures, "calls": call_figures,
          "visit": visit_figures, "start": start_figures, "stress": stress_figures}
 
