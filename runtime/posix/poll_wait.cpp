@@ -135,6 +135,11 @@ int PollWait::Sleep(const Slots& wanted, int timeout, Revents& ready) {
   return pollOnly_ ? SleepInPoll(wanted, timeout, ready) : SleepInEpoll(timeout, ready);
 }
 
+void PollWait::LookAtCarrier() {
+  serial_.LookAtCarrier();
+  lastLook_ = clock_.Now();
+}
+
 void PollWait::SendOutput() {
   serial_.Flush();
   if (flush_) flush_();
@@ -142,8 +147,11 @@ void PollWait::SendOutput() {
 
 void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
   SendOutput();
-  // A modem's carrier is looked at once per wait, rather than at every print.
-  if (serial_.CarrierLookPeriod()) serial_.LookAtCarrier();
+  // A modem's carrier is looked at once per wait, rather than at every print, unless the wake
+  // for the key just taken has looked already.
+  if (serial_.CarrierLookPeriod() && !(lastLook_ && clock_.Now() - *lastLook_ < kFreshLook)) {
+    LookAtCarrier();
+  }
 
   for (;;) {
     if (HangupRequested() || serial_.CarrierLost()) return;
@@ -160,7 +168,7 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     if (count < 0) return;
     if (count == 0) {
       if (!lookPeriod) return;
-      serial_.LookAtCarrier();
+      LookAtCarrier();
       // Only a look: the wait goes on unless the deadline has come or the carrier went.
       continue;
     }
@@ -173,7 +181,7 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     if (keyboard != 0 && keyboardReady_) keyboardReady_();
     // Input is taken in now, and a hang-up seen, so that the next event point ends the visit
     // rather than the wait spinning.
-    if (ready[kSerialSlot] != 0) serial_.LookAtCarrier();
+    if (ready[kSerialSlot] != 0) LookAtCarrier();
     for (std::size_t i = 0; i < extras_.size(); ++i) {
       const short revents = ready[kFirstExtraSlot + i];
       if (revents != 0) extras_[i].onReady(revents);

@@ -83,6 +83,10 @@ class PollWait : public InputWait {
   int SleepInEpoll(int timeout, Revents& ready);
   static int SleepInPoll(const Slots& wanted, int timeout, Revents& ready);
   void DropEpoll();
+  void LookAtCarrier();
+
+  // A look this recent is not made again at the start of the next wait.
+  static constexpr Millis kFreshLook{50};
 
   const Clock& clock_;
   std::function<int()> keyboardDescriptor_;
@@ -90,7 +94,8 @@ class PollWait : public InputWait {
   std::function<void()> flush_;
   std::function<void()> keyboardReady_;
   std::vector<Extra> extras_;
-  int hungUpKeyboardFd_ = -1;  // no longer watched once it reported a hang-up
+  int hungUpKeyboardFd_ = -1;       // no longer watched once it reported a hang-up
+  std::optional<Millis> lastLook_;  // when the line was last looked at
   // The kernel keeps the watched set between waits, so a wait costs the same however many
   // descriptors it watches. A descriptor epoll refuses (a plain file) sends every later wait
   // to poll().

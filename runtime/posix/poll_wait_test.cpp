@@ -11,6 +11,7 @@
 
 #include "runtime/posix/stream_serial_line.h"
 #include "testing/descriptors.h"
+#include "testing/manual_clock.h"
 
 namespace quarrigan {
 namespace {
@@ -165,6 +166,25 @@ TEST_F(PollWaitTest, ADescriptorGivenTwiceIsStillWaitedOn) {
   start = clock_.Now();
   wait.WaitForInput(start + 5000ms, true);
   EXPECT_LT(clock_.Now() - start, 1000ms);
+}
+
+// A modem's lines are read at every wait, but not again at once after the wake that brought
+// the key the door has just taken.
+TEST(PollWaitModem, LooksAtEveryWaitButNotTwiceForOneKey) {
+  ManualClock clock(2026, 12, 23, 12, 0, 0);
+  Pipe line;
+  DescriptorLine modem(line.readEnd->get());
+  modem.lookPeriod = 1000ms;
+  PollWait wait(
+      clock, [] { return -1; }, modem);
+  Send(line.writeEnd->get(), "k");  // left unread: every wait wakes for it at once
+  wait.WaitForInput(clock.Now() + 5000ms, true);
+  EXPECT_EQ(modem.looks, 2);  // the wait's own look, and the wake's
+  wait.WaitForInput(clock.Now() + 5000ms, true);
+  EXPECT_EQ(modem.looks, 3);
+  clock.Advance(1000ms);
+  wait.WaitForInput(clock.Now() + 5000ms, true);
+  EXPECT_EQ(modem.looks, 5);
 }
 
 TEST(PollWaitTimeout, UpToTheDeadlineAndNoLongerThanTheLookPeriod) {
