@@ -21,6 +21,8 @@ class KeyDecoder {
 
   // Whether the bytes held start a sequence that more bytes could still complete.
   bool PendingSequence() const;
+  // Nothing fed is left to decode.
+  bool Empty() const { return buffer_.empty(); }
 
  private:
   std::string buffer_;

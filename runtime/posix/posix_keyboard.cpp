@@ -52,6 +52,8 @@ void PosixKeyboard::Stop() {
 
 std::string PosixKeyboard::ReadKey() {
   if (!reading_) return {};
+  // Asked again and again at every event point: nothing to read and nothing left is the rule.
+  if (asked_ && !readable_ && decoder_.Empty()) return {};
   ReadAvailable();
   if (auto key = decoder_.Next(false)) return *key;
 
