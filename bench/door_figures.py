@@ -318,7 +318,7 @@ class Bench:
     def echo(self, mode):
         rounds = self.o.rounds
         keys = self.o.keys // rounds  # a whole number of key and erase pairs, checked by main
-        results = {k: {"spaced": [], "b2b": [], "cpu": [], "bytes": [], "rss": []}
+        results = {k: {"spaced": [], "b2b": [], "cpu": [], "cpu b2b": [], "bytes": [], "rss": []}
                    for k in ("door", "bare")}
         for round_number in range(rounds):
             order = ("door", "bare") if round_number % 2 == 0 else ("bare", "door")
@@ -330,8 +330,9 @@ class Bench:
                     r["spaced"] += spaced
                     r["cpu"].append(cpu)
                     r["bytes"].append(per_key)
-                    b2b, _, _ = self.type_keys(program, keys, 0)
+                    b2b, cpu_b2b, _ = self.type_keys(program, keys, 0)
                     r["b2b"] += b2b
+                    r["cpu b2b"].append(cpu_b2b)
                     r["rss"].append(peak_kb(program.pid))
                 finally:
                     program.stop()
@@ -641,9 +642,14 @@ def echo_figures(bench, table, o):
         # carry the figure.
         dc, bc = 2 * statistics.median(d["cpu"]), 2 * statistics.median(b["cpu"])
         rat = ratio(dc, bc)
-        table.row(f"CPU per typed key and its erase, {MODE_NAMES[mode]}, median of {o.rounds} "
-                  f"rounds", f"{dc / 1000:.1f} us", f"{bc / 1000:.1f} us", shown(rat),
+        table.row(f"CPU per typed key and its erase, spaced, {MODE_NAMES[mode]}, median of "
+                  f"{o.rounds} rounds", f"{dc / 1000:.1f} us", f"{bc / 1000:.1f} us", shown(rat),
                   "CPU per key", {"ratio": rat})
+        # Beside it, the same keys back to back: the door's work with its caches warm.
+        dc, bc = 2 * statistics.median(d["cpu b2b"]), 2 * statistics.median(b["cpu b2b"])
+        table.row(f"CPU per typed key and its erase, back-to-back, {MODE_NAMES[mode]}, median "
+                  f"of {o.rounds} rounds", f"{dc / 1000:.1f} us", f"{bc / 1000:.1f} us",
+                  shown(ratio(dc, bc)))
         table.row(f"bytes drawn per echoed key, {MODE_NAMES[mode]}",
                   f"{statistics.mean(d['bytes']):.1f}", f"{statistics.mean(b['bytes']):.1f}",
                   "-")
