@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
   TerminalRenderer renderer(screen, STDOUT_FILENO);
   if (localConsole && !options.commandLine.empty()) renderer.Start();
   PosixFileSystem files(".");
-  // The console socket is made at the first wait, when start-up has read which node this is.
+  // The console socket is made the first time the wait sends output (at a wait, or an echo),
+  // when start-up has read which node this is.
   // On a terminal (the sysop's screen, or a caller's on a board's pty) its messages would be
   // drawn into the visit: they wait for the end. A log file or pipe gets them at once.
   std::vector<std::string> consoleMessages;
