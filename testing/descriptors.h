@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "runtime/serial_line.h"
+
 namespace quarrigan {
 
 class Descriptor {
@@ -66,6 +68,14 @@ inline std::string Drain(int fd, int quietMillis = 100) {
 
 inline void Send(int fd, const std::string& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// What has arrived on a line, taken in as after a wait that found its descriptor readable.
+inline std::string ReadAll(SerialLine& line) {
+  line.LookAtCarrier();
+  std::string read;
+  while (line.WaitingCount() > 0) read += line.ReadOne();
+  return read;
 }
 
 }  // namespace quarrigan

@@ -114,17 +114,13 @@ void CallerLine::Receive() {
   // One look: what comes meanwhile is taken at the next call, when this has been read.
   const int count = transport_->WaitingCount();
   if (count <= 0) return;
+  std::string raw;
+  raw.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) raw += transport_->ReadOne();
   if (waitingPosition_ == waiting_.size()) {
     waiting_.clear();
     waitingPosition_ = 0;
   }
-  if (filters_.empty()) {
-    for (int i = 0; i < count; ++i) waiting_ += transport_->ReadOne();
-    return;
-  }
-  std::string raw;
-  raw.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) raw += transport_->ReadOne();
   for (std::size_t i = filters_.size(); i-- > 0;) {
     std::string data;
     std::string replies;

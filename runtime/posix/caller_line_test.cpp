@@ -23,14 +23,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// What has arrived, taken in as after a wait that found the descriptor readable.
-std::string ReadAll(SerialLine& line) {
-  line.LookAtCarrier();
-  std::string read;
-  while (line.WaitingCount() > 0) read += line.ReadOne();
-  return read;
-}
-
 CallerLine LineOn(int fd, FilterChoice filters) {
   return CallerLine(std::make_unique<StreamSerialLine>(fd, fd), filters);
 }

@@ -82,7 +82,7 @@ bool PollWait::Register(const Slots& wanted) {
   for (std::size_t slot = 0; slot < kSlots; ++slot) {
     const Watched& want = wanted[slot];
     Watched& have = registered_[slot];
-    if (want.fd == have.fd && want.events == have.events) continue;
+    if (want == have) continue;
     epoll_event event{};
     event.events = static_cast<std::uint32_t>(static_cast<unsigned short>(want.events));
     event.data.u64 = slot;
@@ -103,7 +103,7 @@ bool PollWait::Register(const Slots& wanted) {
 }
 
 int PollWait::SleepInEpoll(int timeout, Revents& ready) {
-  std::array<epoll_event, kSlots> events{};
+  std::array<epoll_event, kSlots> events;  // filled by the kernel up to the count
   const int count = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
   for (int i = 0; i < count; ++i) {
     const epoll_event& event = events[static_cast<std::size_t>(i)];
@@ -127,7 +127,6 @@ int PollWait::SleepInPoll(const Slots& wanted, int timeout, Revents& ready) {
 }
 
 int PollWait::Sleep(const Slots& wanted, int timeout, Revents& ready) {
-  ready = {};
   if (!pollOnly_ && !Register(wanted)) {
     pollOnly_ = true;
     DropEpoll();
@@ -162,7 +161,7 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
 
     // No allocation on the way to every key.
     const Slots wanted = Wanted(watchSerial);
-    Revents ready{};
+    Revents ready{};  // no events but those the sleep reports
     // An interrupted wait (EINTR) simply returns, so that a flag set by a signal is seen.
     const int count = Sleep(wanted, timeout, ready);
     if (count < 0) return;

@@ -12,6 +12,7 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/posix/descriptor_read.h"
 #include "runtime/posix/hangup_signal.h"
 #include "runtime/posix/terminal_restore.h"
 
@@ -133,24 +134,14 @@ void StreamSerialLine::Receive() {
     waiting_.clear();
     waitingPosition_ = 0;
   }
-  char buffer[kReadChunk];
-  while (!peerGone_ && mayRead_) {
-    const ssize_t count = read(readFd_, buffer, sizeof buffer);
-    if (count == 0) {
-      peerGone_ = true;
-      return;
-    }
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      mayRead_ = false;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-      if (!PeerGoneErrno(errno)) FailLine("read", errno);
-      peerGone_ = true;
-      return;
-    }
-    waiting_.append(buffer, static_cast<std::size_t>(count));
-    // A short read has emptied what the connection had; the next wait says when more comes.
-    if (static_cast<std::size_t>(count) < sizeof buffer) mayRead_ = false;
+  if (peerGone_ || !mayRead_) return;
+  // What the connection had is taken; the next wait says when more comes.
+  mayRead_ = false;
+  const ReadResult result = ReadAvailable(readFd_, waiting_);
+  if (result.end == ReadEnd::kZeroRead) peerGone_ = true;
+  if (result.end == ReadEnd::kFailed) {
+    if (!PeerGoneErrno(result.errnoValue)) FailLine("read", result.errnoValue);
+    peerGone_ = true;
   }
 }
 

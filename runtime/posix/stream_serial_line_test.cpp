@@ -23,14 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-// What has arrived, taken in as after a wait that found the descriptor readable.
-std::string ReadAll(SerialLine& line) {
-  line.LookAtCarrier();
-  std::string read;
-  while (line.WaitingCount() > 0) read += line.ReadOne();
-  return read;
-}
-
 class StreamSerialLineSocket : public testing::Test {
  protected:
   void SetUp() override {

@@ -173,9 +173,7 @@ void TerminalRenderer::Flush() {
     DrainResizeWake();
     ReadTerminalSize();
   }
-  if (shownValid_ && screen_.Version() == renderedVersion_) return;
-  renderedVersion_ = screen_.Version();
-  const std::string bytes = RenderChanges();
+  const std::string bytes = ChangesSinceLastRender();
   if (bytes.empty()) return;
   const int failure = WriteAllBytes(fd_, bytes.data(), bytes.size(), kWriteStallMillis);
   if (failure == ETIMEDOUT) {
@@ -187,11 +185,7 @@ void TerminalRenderer::Flush() {
 
 void TerminalRenderer::FlushAndFinish() {
   if (!active_) return Finish();
-  std::string bytes;
-  if (!shownValid_ || screen_.Version() != renderedVersion_) {
-    renderedVersion_ = screen_.Version();
-    bytes = RenderChanges();
-  }
+  std::string bytes = ChangesSinceLastRender();
   bytes += kLeaveAlternateScreen;
   active_ = false;
   if (WriteAllBytes(fd_, bytes.data(), bytes.size(), kWriteStallMillis) == 0) {
@@ -200,6 +194,12 @@ void TerminalRenderer::FlushAndFinish() {
     RunTerminalRestore(restoreSlot_);  // the way out, once more, after a write cut short
   }
   restoreSlot_ = -1;
+}
+
+std::string TerminalRenderer::ChangesSinceLastRender() {
+  if (shownValid_ && screen_.Version() == renderedVersion_) return {};
+  renderedVersion_ = screen_.Version();
+  return RenderChanges();
 }
 
 void TerminalRenderer::Finish() {

@@ -46,6 +46,8 @@ class TerminalRenderer {
   int ResizeDescriptor() const;
 
  private:
+  // RenderChanges(), or nothing when the model has not changed since the last render.
+  std::string ChangesSinceLastRender();
   void Forget();
   void ReadTerminalSize();
   int TextRowsShown() const;

@@ -11,6 +11,7 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/posix/descriptor_read.h"
 #include "runtime/posix/device_text.h"
 #include "runtime/posix/hangup_signal.h"
 #include "runtime/posix/line_settings.h"
@@ -19,7 +20,6 @@ namespace quarrigan {
 namespace {
 
 constexpr int kOpenFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-constexpr std::size_t kReadChunk = 256;
 
 // A device that stops working is a comm port error; the rest maps as for files.
 int LineErrorNumber(int errnoValue) {
@@ -113,23 +113,15 @@ void TtySerialLine::Receive() {
     received_.clear();
     receivedPosition_ = 0;
   }
-  char buffer[kReadChunk];
-  while (mayRead_ && !carrierSeenLow_) {
-    const ssize_t count = read(fd_, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count > 0) {
-      received_.append(buffer, static_cast<std::size_t>(count));
-      // A short read has emptied what the line had; the next wait says when more comes.
-      if (static_cast<std::size_t>(count) < sizeof buffer) mayRead_ = false;
-      continue;
-    }
-    mayRead_ = false;
-    // A raw line reads 0 bytes when it holds none, and also once a line without modem lines
-    // has been hung up by its far end: the device itself tells which.
-    if (count == 0 && !hasModemLines_ && HungUp()) carrierSeenLow_ = true;
-    if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && !FarEndClosed(errno)) {
-      FailLine(errno, devicePath_, "read");
-    }
+  if (!mayRead_ || carrierSeenLow_) return;
+  // What the line had is taken; the next wait says when more comes.
+  mayRead_ = false;
+  const ReadResult result = ReadAvailable(fd_, received_);
+  // A raw line reads 0 bytes when it holds none, and also once a line without modem lines
+  // has been hung up by its far end: the device itself tells which.
+  if (result.end == ReadEnd::kZeroRead && !hasModemLines_ && HungUp()) carrierSeenLow_ = true;
+  if (result.end == ReadEnd::kFailed && !FarEndClosed(result.errnoValue)) {
+    FailLine(result.errnoValue, devicePath_, "read");
   }
 }
 

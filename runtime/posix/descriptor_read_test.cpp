@@ -1,0 +1,42 @@
+// Reading what a descriptor holds: how each way of stopping is told apart.
+#include "runtime/posix/descriptor_read.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "testing/descriptors.h"
+
+namespace quarrigan {
+namespace {
+
+TEST(ReadAvailable, TakesAllThereIsAndSaysHowItStopped) {
+  Pipe pipe;
+  ASSERT_EQ(fcntl(pipe.readEnd->get(), F_SETFL, O_NONBLOCK), 0);
+  std::string taken = "kept";
+  // More than one read's worth, then nothing more for now.
+  const std::string sent(5000, 'x');
+  Send(pipe.writeEnd->get(), sent);
+  ReadResult result = ReadAvailable(pipe.readEnd->get(), taken);
+  EXPECT_EQ(result.end, ReadEnd::kEmptied);
+  EXPECT_EQ(taken, "kept" + sent);
+  result = ReadAvailable(pipe.readEnd->get(), taken);
+  EXPECT_EQ(result.end, ReadEnd::kEmptied);  // would block
+
+  Send(pipe.writeEnd->get(), "end");
+  pipe.writeEnd->Reset();
+  taken.clear();
+  EXPECT_EQ(ReadAvailable(pipe.readEnd->get(), taken).end, ReadEnd::kEmptied);
+  EXPECT_EQ(taken, "end");
+  EXPECT_EQ(ReadAvailable(pipe.readEnd->get(), taken).end, ReadEnd::kZeroRead);
+
+  result = ReadAvailable(-1, taken);
+  EXPECT_EQ(result.end, ReadEnd::kFailed);
+  EXPECT_EQ(result.errnoValue, EBADF);
+}
+
+}  // namespace
+}  // namespace quarrigan
