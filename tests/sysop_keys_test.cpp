@@ -38,6 +38,23 @@ TEST(SysopChat, BothSidesTypeInTheirColoursAndTheTimerStands) {
   EXPECT_THAT(received, Not(HasSubstr("Sysop, press ESC")));
 }
 
+// The minute that was running when the chat began goes on from where it stood: F7 at 40 s
+// leaves 20 s of it, so after a chat that ends at 140 s the next minute is counted at 160 s.
+TEST(SysopChat, TheMinuteGoesOnWithWhatWasLeftOfIt) {
+  struct Case {
+    std::chrono::milliseconds forcedOffAt;
+    int minutesLeft;
+  };
+  for (const Case& c : {Case{159s, 43}, Case{161s, 42}}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    board->keyboard.PressAt(40s, kF7);
+    board->keyboard.PressAt(140s, "\x1b");
+    board->keyboard.PressAt(c.forcedOffAt, kF10);
+    EXPECT_EQ(board->Run(), 0);
+    EXPECT_EQ(board->door().minutesLeft, c.minutesLeft) << c.forcedOffAt.count();
+  }
+}
+
 TEST(SysopChat, DoesNothingInLocalMode) {
   auto board = FakeBoard::CommandLineLocal();
   board->keyboard.PressAt(1s, kF7);

@@ -32,6 +32,31 @@ TEST(WriteFully, EverythingArrivesThroughAFullPipeThatIsBeingRead) {
   EXPECT_EQ(received, text);
 }
 
+// The limit is on a stall, not on the whole write: a slow reader that keeps taking bytes is
+// served for as long as it takes, well past the limit.
+TEST(WriteFully, ASlowReaderThatKeepsReadingIsNoStall) {
+  Pipe pipe;
+  fcntl(pipe.writeEnd->get(), F_SETFL, O_NONBLOCK);
+  const std::string text(256 * 1024, 'q');  // four full pipes
+  std::string received;
+  std::thread reader([&] {
+    char chunk[4096];
+    while (received.size() < text.size()) {
+      std::this_thread::sleep_for(10ms);
+      const ssize_t got = read(pipe.readEnd->get(), chunk, sizeof chunk);
+      if (got <= 0) break;
+      received.append(chunk, static_cast<std::size_t>(got));
+    }
+  });
+  // 48 reads of 4 KB after the pipe is full, 10 ms apart: half a second against a limit of
+  // 300 ms.
+  const WriteResult result = WriteFully(pipe.writeEnd->get(), text, false, 300ms);
+  pipe.writeEnd.reset();  // a write given up early ends the reader too
+  reader.join();
+  EXPECT_EQ(result.outcome, WriteOutcome::kDone);
+  EXPECT_EQ(received.size(), text.size());
+}
+
 TEST(WriteFully, ADescriptorNobodyReadsIsAStallAndAClosedOneAFailure) {
   Pipe pipe;
   fcntl(pipe.writeEnd->get(), F_SETFL, O_NONBLOCK);
