@@ -4,12 +4,15 @@ Run through bench/run, which builds the programs. Everything runs on this machin
 pipes: pseudo-terminals for the sysop's console, socket pairs for a caller handed over on
 standard input and output. Launches of the door and of the bare loop alternate, so that both
 see the same machine; the echo figures take --rounds rounds per connection, each program going
-first in every other round, so that a slow phase of the machine falls on both alike.
+first in every other round, so that a slow phase of the machine falls on both alike. Each of
+them is shown as the median of the rounds with the lowest and highest round in brackets, and
+its ratio as the median of the rounds' own ratios, door over bare loop, with their range.
 
 The last column, met, says yes or no for every figure that has a goal, from the measured
-numbers against the goal's own (the table in goals.py), and a line under the table counts the
-goals met and names those missed. A missed goal is still a measurement and leaves the exit
-status 0; it is non-zero only when a measurement could not be taken.
+numbers against the goal's own (the table in goals.py; the medians, for figures taken in
+rounds), and a line under the table counts the goals met and names those missed. A missed goal
+is still a measurement and leaves the exit status 0; it is non-zero only when a measurement
+could not be taken.
 """
 
 import argparse

@@ -1,7 +1,8 @@
 """The goals the door's figures are held to, and whether a figure meets its goal.
 
 A goal is judged on the numbers a row shows, rounded as shown, so that the met column never
-disagrees with what a reader of the table sees.
+disagrees with what a reader of the table sees. The goals of round-based figures name the
+median of the rounds: one slow round on a shared machine moves the range, not the verdict.
 """
 
 import operator
@@ -30,9 +31,9 @@ def goals(o):
     return {
         "idle": [Check("CPU", "<", 0.005, "%"), Check("wake-ups", "<=", ticks)],
         "idle, many": [Check("CPU", "<", 0.005, "%"), Check("wake-ups", "<=", ticks * o.nodes)],
-        "echo, spaced": [Check("ratio", "<=", 1.1)],
-        "echo, back-to-back": [Check("ratio", "<=", 1.2)],
-        "CPU per key": [Check("ratio", "<=", 1.3)],
+        "echo, spaced": [Check("median ratio", "<=", 1.1)],
+        "echo, back-to-back": [Check("median ratio", "<=", 1.2)],
+        "CPU per key": [Check("median ratio", "<=", 1.3)],
         "calls per key": [Check("calls", "==", 3)],
         "calls per key, two screens": [Check("calls", "==", 4)],
         "writes per screen": [Check("most", "==", 1)],

@@ -5,7 +5,7 @@ Everything runs on this machine over local pipes: pseudo-terminals for the sysop
 socket pairs for a caller handed over on standard input and output. Launches of the door and of
 the bare loop alternate, so that both see the same machine; the echo figures take rounds, each
 program going first in every other round, so that a slow phase of the machine falls on both
-alike. The figures come back raw; report.py sums them up.
+alike. The figures come back raw, round by round; report.py sums them up.
 """
 
 import fcntl
@@ -309,6 +309,9 @@ class Bench:
                     return
 
     def echo(self, mode):
+        """The door's and the bare loop's measures, each a list with an entry a round in the same
+        order for both, so that a round's door figure can be set beside that round's bare one.
+        The echo times (spaced, b2b) are in microseconds, CPU per key in nanoseconds."""
         rounds = self.o.rounds
         keys = self.o.keys // rounds  # a whole number of key and erase pairs, checked by main
         results = {k: {"spaced": [], "b2b": [], "cpu": [], "cpu b2b": [], "bytes": [], "rss": []}
@@ -320,11 +323,11 @@ class Bench:
                 try:
                     r = results[kind]
                     spaced, cpu, per_key = self.type_keys(program, keys, self.o.gap)
-                    r["spaced"] += spaced
+                    r["spaced"].append(spaced)
                     r["cpu"].append(cpu)
                     r["bytes"].append(per_key)
                     b2b, cpu_b2b, _ = self.type_keys(program, keys, 0)
-                    r["b2b"] += b2b
+                    r["b2b"].append(b2b)
                     r["cpu b2b"].append(cpu_b2b)
                     r["rss"].append(peak_kb(program.pid))
                 finally:

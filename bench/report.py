@@ -1,5 +1,9 @@
 """The table: the rows each part of the run makes from its measurements, and the line under the
 table that counts the goals met.
+
+Figures taken in rounds (the echo figures) are shown as the median of the rounds with the
+lowest and highest round beside it, and their ratios are each round's door figure over the
+same round's bare one, summed up the same way: the goal is judged on that median.
 """
 
 import statistics
@@ -20,6 +24,27 @@ def ratio(door, bare):
 
 def shown(value):
     return f"{value:.2f}x" if value is not None else "-"
+
+
+def over_rounds(values, places, unit=""):
+    """The median of the rounds' figures, then the lowest and highest round: "1.12x (1.01-1.30)"."""
+    middle, low, high = statistics.median(values), min(values), max(values)
+    return f"{middle:.{places}f}{unit} ({low:.{places}f}-{high:.{places}f})"
+
+
+def round_ratios(door, bare):
+    """Each round's door figure over the same round's bare one; None when a bare one is 0."""
+    if not all(bare):
+        return None
+    return [d / b for d, b in zip(door, bare)]
+
+
+def median_ratio(ratios):
+    return round(statistics.median(ratios), 2) if ratios else None
+
+
+def shown_ratios(ratios):
+    return over_rounds(ratios, 2, "x") if ratios else "-"
 
 
 class Table:
@@ -83,27 +108,30 @@ def echo_figures(bench, table, o):
         r = bench.echo(mode)
         d, b = r["door"], r["bare"]
         for name, key in (("spaced", "spaced"), ("back-to-back", "b2b")):
-            dm, bm = statistics.median(d[key]), statistics.median(b[key])
-            rat = ratio(dm, bm)
-            table.row(f"key to echo, {name}, {MODE_NAMES[mode]}: median (99th percentile)",
-                      f"{dm:.0f} us ({percentile(d[key], 0.99):.0f})",
-                      f"{bm:.0f} us ({percentile(b[key], 0.99):.0f})", shown(rat),
-                      f"echo, {name}", {"ratio": rat})
-        # The median of the rounds' figures, so that one round on a busy machine does not
-        # carry the figure.
-        dc, bc = 2 * statistics.median(d["cpu"]), 2 * statistics.median(b["cpu"])
-        rat = ratio(dc, bc)
-        table.row(f"CPU per typed key and its erase, spaced, {MODE_NAMES[mode]}, median of "
-                  f"{o.rounds} rounds", f"{dc / 1000:.1f} us", f"{bc / 1000:.1f} us", shown(rat),
-                  "CPU per key", {"ratio": rat})
+            dm = [statistics.median(keys) for keys in d[key]]
+            bm = [statistics.median(keys) for keys in b[key]]
+            ratios = round_ratios(dm, bm)
+            d99 = percentile([t for keys in d[key] for t in keys], 0.99)
+            b99 = percentile([t for keys in b[key] for t in keys], 0.99)
+            table.row(f"key to echo, {name}, {MODE_NAMES[mode]}: median of {o.rounds} rounds' "
+                      f"medians (range), 99th percentile of all keys",
+                      f"{over_rounds(dm, 0, ' us')}, 99th {d99:.0f}",
+                      f"{over_rounds(bm, 0, ' us')}, 99th {b99:.0f}", shown_ratios(ratios),
+                      f"echo, {name}", {"median ratio": median_ratio(ratios)})
+        # Microseconds for a key and its erase.
+        dc, bc = [2 * c / 1000 for c in d["cpu"]], [2 * c / 1000 for c in b["cpu"]]
+        ratios = round_ratios(dc, bc)
+        table.row(f"CPU per typed key and its erase, spaced, {MODE_NAMES[mode]}: median of "
+                  f"{o.rounds} rounds (range)", over_rounds(dc, 1, " us"),
+                  over_rounds(bc, 1, " us"), shown_ratios(ratios), "CPU per key",
+                  {"median ratio": median_ratio(ratios)})
         # Beside it, the same keys back to back: the door's work with its caches warm.
-        dc, bc = 2 * statistics.median(d["cpu b2b"]), 2 * statistics.median(b["cpu b2b"])
-        table.row(f"CPU per typed key and its erase, back-to-back, {MODE_NAMES[mode]}, median "
-                  f"of {o.rounds} rounds", f"{dc / 1000:.1f} us", f"{bc / 1000:.1f} us",
-                  shown(ratio(dc, bc)))
-        table.row(f"bytes drawn per echoed key, {MODE_NAMES[mode]}",
-                  f"{statistics.mean(d['bytes']):.1f}", f"{statistics.mean(b['bytes']):.1f}",
-                  "-")
+        dc, bc = [2 * c / 1000 for c in d["cpu b2b"]], [2 * c / 1000 for c in b["cpu b2b"]]
+        table.row(f"CPU per typed key and its erase, back-to-back, {MODE_NAMES[mode]}: median "
+                  f"of {o.rounds} rounds (range)", over_rounds(dc, 1, " us"),
+                  over_rounds(bc, 1, " us"), shown_ratios(round_ratios(dc, bc)))
+        table.row(f"bytes drawn per echoed key, {MODE_NAMES[mode]}: median of {o.rounds} rounds "
+                  f"(range)", over_rounds(d["bytes"], 1), over_rounds(b["bytes"], 1), "-")
         peaks.append((max(d["rss"]), max(b["rss"])))
     peak = max(p[0] for p in peaks) / 1024
     table.row("peak memory (max RSS) at a prompt after the keys", f"{peak:.2f} MB",
