@@ -1,0 +1,46 @@
+// The league of a door game server: the Top 10 of this month's players across every board's
+// folder, each with the board's tag, written beside the boards as an ANSI and a plain bulletin
+// and as JSON for web pages.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/file_system.h"
+
+namespace quarrigan {
+
+inline constexpr const char* kBoardsFolder = "boards";
+inline constexpr const char* kLeagueLockName = "league.lck";
+inline constexpr const char* kLeagueAnsiName = "league.ans";
+inline constexpr const char* kLeaguePlainName = "league.txt";
+inline constexpr const char* kLeagueJsonName = "league.json";
+inline constexpr int kLeagueRows = 10;
+
+struct LeagueEntry {
+  std::string board;
+  std::string name;
+  std::string date;   // MM-DD-YYYY, the day last played
+  std::string score;  // as the score file holds it
+};
+
+struct LeagueBoard {
+  std::string tag;
+  std::string scoreFileText;
+};
+
+// The best kLeagueRows players of boards whose table is today's month (a board nobody called
+// this month still holds last month's players); equal amounts keep the boards' order.
+std::vector<LeagueEntry> LeagueTop(const std::vector<LeagueBoard>& boards, std::string_view today);
+
+std::string LeagueAnsiText(const std::vector<LeagueEntry>& top, std::string_view today);
+std::string LeaguePlainText(const std::vector<LeagueEntry>& top, std::string_view today);
+// Names as UTF-8; the amount as a number of dollars.
+std::string LeagueJsonText(const std::vector<LeagueEntry>& top, std::string_view today);
+
+// Under the league's lock: reads boards/TAG/Quarr.dat of every tag (a board without one counts
+// no player) and replaces the three files, so that two boards' saves never interleave.
+void WriteLeague(FileSystem& files, const std::vector<std::string>& tags, std::string_view today);
+
+}  // namespace quarrigan
