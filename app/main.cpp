@@ -1,29 +1,45 @@
 // The program: wires the real platform around one door and runs the visit.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "door/driver.h"
 #include "door/exit_door.h"
+#include "door/rlogin_caller.h"
 #include "door/start_door.h"
+#include "reports/league.h"
+#include "runtime/board_ports.h"
 #include "runtime/command_line.h"
 #include "runtime/cp437.h"
 #include "runtime/error_numbers.h"
 #include "runtime/merged_keyboard.h"
 #include "runtime/platform.h"
+#include "runtime/posix/board_setup.h"
 #include "runtime/posix/caller_line.h"
 #include "runtime/posix/console_socket.h"
 #include "runtime/posix/console_watcher.h"
 #include "runtime/posix/hangup_signal.h"
+#include "runtime/posix/node_claim.h"
 #include "runtime/posix/poll_wait.h"
 #include "runtime/posix/posix_file_system.h"
 #include "runtime/posix/posix_keyboard.h"
+#include "runtime/posix/rlogin_handshake.h"
 #include "runtime/posix/system_clock.h"
 #include "runtime/posix/terminal_renderer.h"
 #include "runtime/screen.h"
+#include "runtime/text.h"
 #include "visit/door.h"
 
 namespace {
@@ -63,10 +79,149 @@ std::string EndingOf(const Door& door, int status) {
   return status == 0 ? "" : "exit status " + std::to_string(status);
 }
 
+// A door game server's visit before the door starts: the connection taken off the standard
+// streams (inetd hands it over as all three), the board known by the port it came on (or
+// --board), the start-up read, and the board's folder entered.
+struct RloginVisit {
+  int connection = -1;
+  std::string serverFolder;  // absolute, since the visit runs in the board's folder
+  std::string board;
+  CallerInfo caller;
+  std::unique_ptr<NodeClaim> node;
+};
+
+constexpr const char* kRloginLogName = "rlogin.log";
+
+int LocalPort(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  if (address.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  }
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  }
+  return 0;
+}
+
+// A line in the server folder's log, which every board's sysop can read; standard error when
+// the log cannot be written.
+void LogRlogin(const RloginVisit& visit, const std::string& text) {
+  SystemClock clock;
+  const std::string line = clock.DateText() + " " + clock.TimeText() + " board " +
+                           (visit.board.empty() ? "?" : visit.board) + ": " + text;
+  try {
+    PosixFileSystem(visit.serverFolder).AppendFile(kRloginLogName, line + "\r\n");
+  } catch (const RuntimeFailure& failure) {
+    std::fprintf(stderr, "quarrigan: %s\n%s\n", line.c_str(),
+                 FailureReport(failure.number, failure.detail).c_str());
+  }
+}
+
+int RefuseRlogin(const RloginVisit& visit, const std::string& reason) {
+  RefuseRloginStartup(visit.connection, "quarrigan: refused: " + reason);
+  LogRlogin(visit, "refused: " + reason);
+  return 1;
+}
+
+// Leaves the standard streams on /dev/null where they are the caller's connection, so that
+// no message meant for the sysop reaches the caller.
+int TakeConnection(const LaunchOptions& options) {
+  if (options.socketDescriptor) return *options.socketDescriptor;
+  const int connection = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (connection < 0) return -1;
+  struct stat input {};
+  fstat(connection, &input);
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) return connection;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && status.st_dev == input.st_dev && status.st_ino == input.st_ino) {
+      dup2(null, fd);
+    }
+  }
+  close(null);
+  return connection;
+}
+
+// An exit status when the visit is refused; nothing when the door is to play it.
+std::optional<int> StartRloginVisit(LaunchOptions& options, RloginVisit& visit) {
+  std::error_code error;
+  visit.serverFolder = std::filesystem::absolute(options.serverFolder, error).lexically_normal();
+  visit.connection = TakeConnection(options);
+  if (visit.connection < 0) {
+    std::perror("quarrigan: rlogin connection");
+    return 1;
+  }
+  if (chdir(visit.serverFolder.c_str()) != 0) {
+    RefuseRloginStartup(visit.connection, "quarrigan: refused: the server is not set up");
+    std::fprintf(stderr, "quarrigan: %s: %s\n", visit.serverFolder.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::string portsText;
+  try {
+    portsText = PosixFileSystem(".").ReadFile(kBoardPortsName);
+  } catch (const RuntimeFailure&) {
+    // No ports file: only a board named on the command line is known.
+  }
+  if (!options.board.empty()) {
+    visit.board = options.board;
+    if (!ValidBoardTag(visit.board)) {
+      visit.board.clear();
+      return RefuseRlogin(visit, "--board=" + CleanCallerName(options.board) + " is no board tag");
+    }
+  } else {
+    const int port = LocalPort(visit.connection);
+    const std::optional<BoardPort> board = BoardOfPort(ParseBoardPorts(portsText), port);
+    if (!board) return RefuseRlogin(visit, "no board listens on port " + std::to_string(port));
+    visit.board = board->tag;
+  }
+  const RloginHandshake handshake = ReadRloginStartup(visit.connection);
+  if (!handshake.complete) return RefuseRlogin(visit, handshake.refusal);
+  RloginCaller caller = RloginCallerOf(handshake.startup, visit.board, options.minutes);
+  if (!caller.accepted) return RefuseRlogin(visit, caller.refusal);
+  const std::string folder = std::string(kBoardsFolder) + "/" + visit.board;
+  if (chdir(folder.c_str()) != 0) {
+    return RefuseRlogin(visit, "board " + visit.board + " has no folder " + folder);
+  }
+  if (!AnswerRloginStartup(visit.connection)) return 0;  // the caller is gone already
+  visit.node = std::make_unique<NodeClaim>(kConsoleFolder);
+  caller.info.node = visit.node->Node();
+  visit.caller = caller.info;
+  options.socketDescriptor = visit.connection;
+  options.standardStreams = false;
+  // The door plays a caller's visit for any command line but LOCAL.
+  if (options.commandLine.empty() || options.commandLine == "LOCAL") options.commandLine = "RLOGIN";
+  return std::nullopt;
+}
+
+// The boards' folders as they are now: a board added while this visit ran counts too.
+std::vector<std::string> BoardTags(const std::string& serverFolder) {
+  std::vector<std::string> tags;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(serverFolder + "/" + kBoardsFolder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory(error) && ValidBoardTag(name)) tags.push_back(name);
+  }
+  std::sort(tags.begin(), tags.end());
+  return tags;
+}
+
+void WriteLeagueAfterVisit(const RloginVisit& visit) {
+  try {
+    PosixFileSystem files(visit.serverFolder);
+    WriteLeague(files, BoardTags(visit.serverFolder), SystemClock().DateText());
+  } catch (const RuntimeFailure& failure) {
+    LogRlogin(visit, "league not written: " + FailureReport(failure.number, failure.detail));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const LaunchOptions options = ParseLaunchOptions({argv + 1, argv + argc});
+  LaunchOptions options = ParseLaunchOptions({argv + 1, argv + argc});
   // Before anything else, so that asking for the version touches no file and no terminal.
   if (options.version && options.error.empty()) {
     std::printf("%s %s\n", kTitleText, kVersionText);
@@ -80,10 +235,15 @@ int main(int argc, char** argv) {
   // The sysop's console programs: they never start a visit.
   if (options.who) return RunWho(kConsoleFolder, stdout);
   if (options.watch) return RunWatch(kConsoleFolder, options.watchNode);
+  if (options.addBoard) return AddBoard(options.serverFolder, *options.addBoard, stdout, stderr);
   InstallHangupSignals();
+  RloginVisit rlogin;
+  if (options.rlogin) {
+    if (const std::optional<int> refused = StartRloginVisit(options, rlogin)) return *refused;
+  }
 
   // With the caller on standard input and output, the door has no local console to draw.
-  const bool localConsole = !options.standardStreams;
+  const bool localConsole = !options.standardStreams && !options.rlogin;
   SystemClock clock;
   Screen screen;
   CallerLine callerLine(options);
@@ -128,10 +288,12 @@ int main(int argc, char** argv) {
   Door door(platform);
   door.commandLine = options.commandLine;
   door.launch = options;
+  if (options.rlogin) door.givenCaller = rlogin.caller;
   visit = &door;
   console.SetSummary([&door] { return SummaryOf(door); });
   const int status = RunDoor(door);
   console.Close(EndingOf(door, status));
+  if (options.rlogin && door.scoresLoaded) WriteLeagueAfterVisit(rlogin);
 
   const bool drawn = renderer.Active();
   if (drawn) renderer.FlushAndFinish();

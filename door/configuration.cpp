@@ -109,8 +109,13 @@ void SetUpCommandLineLocalMode(Door& d) {
 }
 
 void ReadCallerInfo(Door& d) {
-  const std::string& path = d.launch.dropFilePath ? *d.launch.dropFilePath : d.config.doorInfoPath;
-  d.callerInfo = ReadDropFile(path, d.platform.files.ReadFile(path));
+  if (d.givenCaller) {
+    d.callerInfo = *d.givenCaller;
+  } else {
+    const std::string& path =
+        d.launch.dropFilePath ? *d.launch.dropFilePath : d.config.doorInfoPath;
+    d.callerInfo = ReadDropFile(path, d.platform.files.ReadFile(path));
+  }
   const CallerInfo& info = d.callerInfo;
   // A caller without a handle is known by the real name, as where the format has no alias.
   const bool byAlias = d.launch.alias && info.aliasLine != 0 && !TrimLeft(info.alias).empty();

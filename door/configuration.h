@@ -12,7 +12,8 @@ void ReadDoorConfig(Door& d);
 // Local mode chosen on the command line: the sysop plays, nothing is read from the board.
 void SetUpCommandLineLocalMode(Door& d);
 
-// Reads the door information file, takes the caller's name and detects the board's local mode.
+// Reads the door information file (unless the connection introduced the caller), takes the
+// caller's name and detects the board's local mode.
 void ReadCallerInfo(Door& d);
 
 // The port registers, the caller's speed and the locked speed.

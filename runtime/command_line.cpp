@@ -60,6 +60,21 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
     } else if (TakeValue(argument, "--socket", value)) {
       options.socketDescriptor = ParseDescriptor(value);
       if (!options.socketDescriptor) options.error = "bad descriptor in " + argument;
+    } else if (argument == "--rlogin") {
+      options.rlogin = true;
+    } else if (TakeValue(argument, "--board", value)) {
+      options.board = value;
+    } else if (TakeValue(argument, "--minutes", value)) {
+      const std::optional<int> minutes = ParseDescriptor(value);
+      if (!minutes || *minutes < 1 || *minutes > 999) {
+        options.error = "minutes must be 1 to 999 in " + argument;
+      } else {
+        options.minutes = *minutes;
+      }
+    } else if (TakeValue(argument, "--server-folder", value)) {
+      options.serverFolder = value;
+    } else if (TakeValue(argument, "--add-board", value)) {
+      options.addBoard = value;
     } else if (TakeValue(argument, "--com1", value)) {
       options.com1Device = value;
     } else if (TakeValue(argument, "--com2", value)) {
@@ -96,6 +111,15 @@ std::string LaunchUsage() {
          "                       DOOR.SYS, DOOR32.SYS by name, any other CALLINFO\n"
          "  --alias              the caller by the handle (DOOR32.SYS line 7,\n"
          "                       DOOR.SYS line 36)\n"
+         "A door game server, for callers of other boards over rlogin:\n"
+         "  --rlogin             the connection (standard input, or --socket=N) is\n"
+         "                       rlogin; the start-up names the caller, no drop file\n"
+         "  --board=TAG          the board this port serves; the caller plays in\n"
+         "                       boards/TAG/ under the server's folder\n"
+         "  --minutes=N          the minutes a visit is allowed (60 unless given)\n"
+         "  --server-folder=PATH the server's folder (the current one unless given)\n"
+         "  --add-board=TAG      make boards/TAG/ from the sample files and print its\n"
+         "                       port and the lines to set it up\n"
          "The sysop:\n"
          "  --who                list the visits running now\n"
          "  --watch[=NODE]       watch a running visit, or the one on node NODE\n"
@@ -114,6 +138,8 @@ std::string LaunchUsage() {
          "    quarrigan --telnet --dropfile=/bbs/node1/DOOR32.SYS DOOR\n"
          "  a board that listens for the door on a port of its own:\n"
          "    quarrigan --connect=127.0.0.1:5000 --dropfile=/bbs/node1/DOOR32.SYS DOOR\n"
+         "  a door game server's port for board TEST (inetd or systemd accepts):\n"
+         "    quarrigan --rlogin --board=TEST --server-folder=/var/lib/quarrigan\n"
          "  the sysop alone at the console:\n"
          "    quarrigan LOCAL\n";
 }

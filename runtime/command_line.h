@@ -27,6 +27,13 @@ struct LaunchOptions {
   bool console = true;                        // --console=off: no console socket
   std::string error;                          // set when an option was not understood
   bool help = false;                          // --help
+
+  // A door game server: the caller came over rlogin, on a connection inetd or systemd accepted.
+  bool rlogin = false;                  // --rlogin
+  std::string board;                    // --board=TAG: the board whose port it came on
+  int minutes = 60;                     // --minutes=N: what the board allows a visit
+  std::string serverFolder = ".";       // --server-folder=PATH: holds boards/ and the league
+  std::optional<std::string> addBoard;  // --add-board=TAG: make a board's folder, print set-up
 };
 
 // Options come first, each starting with "--"; the first other word and everything after it

@@ -67,12 +67,33 @@ TEST(LaunchOptions, DropFileCallerAndSysopOptions) {
   EXPECT_EQ(ParseLaunchOptions({"--watch"}).watchNode, "");
 }
 
+TEST(LaunchOptions, DoorGameServerOptions) {
+  const LaunchOptions options = ParseLaunchOptions(
+      {"--rlogin", "--board=TEST", "--minutes=30", "--server-folder=/srv/q", "--add-board=NEW"});
+  EXPECT_TRUE(options.rlogin);
+  EXPECT_EQ(options.board, "TEST");
+  EXPECT_EQ(options.minutes, 30);
+  EXPECT_EQ(options.serverFolder, "/srv/q");
+  EXPECT_EQ(options.addBoard, "NEW");
+  EXPECT_EQ(options.error, "");
+
+  const LaunchOptions plain = ParseLaunchOptions({"1"});
+  EXPECT_FALSE(plain.rlogin);
+  EXPECT_EQ(plain.minutes, 60);
+  EXPECT_EQ(plain.serverFolder, ".");
+  for (const char* minutes : {"--minutes=0", "--minutes=1000", "--minutes=x", "--minutes="}) {
+    EXPECT_NE(ParseLaunchOptions({minutes}).error, "") << minutes;
+  }
+}
+
 // Every option the parser takes is in the usage, and each example in it parses cleanly.
 TEST(LaunchUsage, NamesEveryOptionAndItsExamplesParse) {
   const std::string usage = LaunchUsage();
-  for (const char* option : {"--socket=N", "--stdio", "--connect=HOST:PORT", "--telnet", "--utf8",
-                             "--com1=PATH", "--com2=PATH", "--dropfile=PATH", "--alias", "--who",
-                             "--watch[=NODE]", "--console=off", "--version", "--help"}) {
+  for (const char* option :
+       {"--socket=N", "--stdio", "--connect=HOST:PORT", "--telnet", "--utf8", "--com1=PATH",
+        "--com2=PATH", "--dropfile=PATH", "--alias", "--who", "--watch[=NODE]", "--console=off",
+        "--version", "--help", "--rlogin", "--board=TAG", "--minutes=N", "--server-folder=PATH",
+        "--add-board=TAG"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   std::size_t examples = 0;
@@ -88,7 +109,10 @@ TEST(LaunchUsage, NamesEveryOptionAndItsExamplesParse) {
     }
     const LaunchOptions options = ParseLaunchOptions(words);
     EXPECT_EQ(options.error, "") << usage.substr(at, end - at);
-    EXPECT_NE(options.commandLine, "") << usage.substr(at, end - at);
+    // An rlogin visit is a caller's whatever the words: it needs none.
+    if (!options.rlogin) {
+      EXPECT_NE(options.commandLine, "") << usage.substr(at, end - at);
+    }
     ++examples;
   }
   EXPECT_GE(examples, 6u);

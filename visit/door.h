@@ -40,6 +40,8 @@ struct Door : Terminal {
   LaunchOptions launch;  // the program's options: connection, drop file, alias
   DoorConfig config;
   CallerInfo callerInfo;  // the board's drop file
+  // The caller as the connection introduced them (rlogin), read in place of a drop file.
+  std::optional<CallerInfo> givenCaller;
   std::string displayMode;
   std::string portName;
   std::string framingText;

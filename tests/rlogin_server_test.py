@@ -1,0 +1,336 @@
+#!/usr/bin/python3
+"""A door game server: the real program started per connection as inetd and systemd start it,
+each caller introduced by rlogin's start-up, each board in its own folder under the server's,
+and the league across the boards.
+
+Usage: rlogin_server_test.py PROGRAM CASE
+  CASE: boards (two boards, two callers each, at once), refusals (start-ups that are refused:
+        logged, nothing written), client (Debian's rlogin client through an accept loop that
+        hands each connection to the door as inetd does; skipped, status 77, without it)
+"""
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from multi_node_test import ANSI, read_to_end, whole_day
+from program_support import READ_LIMIT_SECONDS, read_until
+
+VISIT_LIMIT_SECONDS = 60
+SKIPPED = 77
+
+
+def make_server(program, tags):
+    """A server folder with the boards made by --add-board, as a sysop makes them."""
+    folder = tempfile.mkdtemp(prefix="quarrigan-server-")
+    for tag in tags:
+        made = subprocess.run([program, f"--add-board={tag}", f"--server-folder={folder}"],
+                              capture_output=True, timeout=READ_LIMIT_SECONDS)
+        if made.returncode != 0:
+            raise AssertionError(f"--add-board={tag}: {made.stderr.decode(errors='replace')}")
+        if f"Board {tag}: folder {folder}/boards/{tag}".encode() not in made.stdout:
+            raise AssertionError(f"--add-board={tag} printed {made.stdout[:200]!r}")
+    return folder
+
+
+def start_door(program, server, tag, extra=()):
+    door_side, caller = socket.socketpair()
+    arguments = [program, "--rlogin", f"--server-folder={server}", f"--socket={door_side.fileno()}"]
+    if tag:
+        arguments.append(f"--board={tag}")
+    child = subprocess.Popen(arguments + list(extra), pass_fds=[door_side.fileno()],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+    door_side.close()
+    return child, caller
+
+
+def finish(child, caller):
+    caller.close()
+    try:
+        status = child.wait(timeout=VISIT_LIMIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()
+        status = "killed"
+    errors = child.stderr.read().decode(errors="replace")
+    child.stderr.close()
+    return status, errors
+
+
+def final_account(received):
+    found = re.search(rb"You end today with \$([0-9,]+)", ANSI.sub(b"", received))
+    if not found:
+        raise AssertionError(f"no final account: {ANSI.sub(b'', received)[-300:]!r}")
+    return int(found.group(1).replace(b",", b""))
+
+
+def table_of(path):
+    with open(path, newline="") as scores:
+        lines = scores.read().split("\r\n")
+    return [re.findall(r'"([^"]*)"', line) for line in lines if line]
+
+
+class Caller:
+    def __init__(self, program, server, tag, name, number):
+        self.tag, self.name, self.number = tag, name, number
+        self.child, self.sock = start_door(program, server, tag)
+        self.error = None
+        self.money = None
+
+    def play(self, deadline):
+        try:
+            # The tag in the start-up in either case: the board is the port's all the same.
+            startup = f"\0{self.name.lower()}\0[{self.tag.lower()}]{self.name}\0ansi/38400\0"
+            self.sock.sendall(startup.encode())
+            received = read_until(self.sock, b"to continue...", b"", deadline)
+            if received[:1] != b"\0":
+                raise AssertionError(f"the start-up was not answered with NUL: {received[:20]!r}")
+            if b"\x1b[" not in received:
+                raise AssertionError("an ansi terminal got no colour")
+            self.sock.sendall(whole_day(self.number).encode())
+            self.money = final_account(read_to_end(self.sock, received, deadline))
+        except Exception as error:  # reported by the main thread
+            self.error = error
+
+
+def case_boards(program):
+    boards = {"ONE": ["Ann Able", "Bob Baker"], "TWO": ["Cy Cole", "Dee Dunn"]}
+    server = make_server(program, boards)
+    failures = []
+    try:
+        with open(os.path.join(server, "ports")) as ports:
+            if ports.read() != "ONE 5130\nTWO 5131\n":
+                failures.append("the boards were not given the first two ports")
+        callers = [Caller(program, server, tag, name, len(tag) + i)
+                   for tag, names in boards.items() for i, name in enumerate(names)]
+        deadline = time.monotonic() + VISIT_LIMIT_SECONDS
+        players = [threading.Thread(target=caller.play, args=(deadline,)) for caller in callers]
+        for player in players:
+            player.start()
+        for player in players:
+            player.join()
+        for caller in callers:
+            status, errors = finish(caller.child, caller.sock)
+            if caller.error:
+                failures.append(f"{caller.name}: {caller.error}")
+            if status != 0:
+                failures.append(f"{caller.name}: exit status {status}: {errors.strip()}")
+        for tag, names in boards.items():
+            folder = os.path.join(server, "boards", tag)
+            accounts = {row[0]: int(row[2]) for row in table_of(os.path.join(folder, "Quarr.dat"))[1:]}
+            expected = {c.name: c.money for c in callers if c.tag == tag}
+            if accounts != expected:
+                failures.append(f"board {tag}'s table holds {accounts}, its callers ended {expected}")
+            with open(os.path.join(folder, "Quarr.Log"), newline="") as log:
+                entries = [line for line in log.read().split("\r\n") if line.startswith('"IN: ')]
+            for name in names:
+                if not any(f'"IN: {name} ' in line and " 38400 COLOR" in line for line in entries):
+                    failures.append(f"board {tag}'s log has no IN line for {name}: {entries}")
+            with open(os.path.join(folder, "TOP10.TXT"), newline="", encoding="cp437") as bulletin:
+                text = bulletin.read()
+            for name in names:
+                if name not in text:
+                    failures.append(f"{name} missing from board {tag}'s own bulletin")
+        with open(os.path.join(server, "league.json")) as league_file:
+            league = json.load(league_file)
+        rows = {(row["name"], row["board"]): row["amount"] for row in league["top"]}
+        expected = {(c.name, c.tag): c.money for c in callers}
+        if rows != expected:
+            failures.append(f"the league holds {rows}, the callers ended {expected}")
+        amounts = [row["amount"] for row in league["top"]]
+        if amounts != sorted(amounts, reverse=True):
+            failures.append(f"the league is not in order: {amounts}")
+        with open(os.path.join(server, "league.txt"), newline="", encoding="cp437") as plain:
+            text = plain.read()
+        for c in callers:
+            if not re.search(rf"{c.name} +{c.tag} +\${c.money:,}\r\n", text):
+                failures.append(f"{c.name} of {c.tag} not in the plain league: {text!r}")
+        with open(os.path.join(server, "league.ans"), "rb") as ansi:
+            ansi_text = ansi.read()
+            if not all(c.name.encode() in ansi_text for c in callers):
+                failures.append("the ANSI league lacks its players")
+        leftovers = [name for name in os.listdir(server) if ".tmp" in name]
+        if leftovers:
+            failures.append(f"temporary files left: {leftovers}")
+    finally:
+        shutil.rmtree(server, ignore_errors=True)
+    return failures, "two boards, two callers each at once: each table its own, the league all four"
+
+
+def snapshot(folder):
+    """Every file under the folder with its contents."""
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as content:
+                files[os.path.relpath(path, folder)] = content.read()
+    return files
+
+
+def case_refusals(program):
+    server = make_server(program, ["TEST"])
+    failures = []
+    cases = [
+        ("another board's tag", "TEST", b"\0ann\0[OTHER]Ann\0ansi\0",
+         "board tag [OTHER] is not this port's [TEST]"),
+        ("a start-up of 100 KB", "TEST", b"\0" + b"x" * 100 * 1024,
+         "the client user is longer than 128 bytes"),
+        ("a control byte in the name", "TEST", b"\0ann\0[TEST]An\x1b[2Jn\0ansi\0",
+         "control byte in the server user"),
+        ("a control byte in the client user", "TEST", b"\0a\x07\0Ann\0ansi\0",
+         "control byte in the client user"),
+        ("no rlogin at all", "TEST", b"\xff\xfb\x18\xff\xfd\x01", "not an rlogin start-up"),
+        ("a board tag that is a path", "../TEST", b"\0ann\0Ann\0ansi\0", "is no board tag"),
+        ("a board without a folder", "GONE", b"\0ann\0Ann\0ansi\0", "board GONE has no folder"),
+        ("no board on the port", None, b"\0ann\0Ann\0ansi\0", "no board listens on port 0"),
+        ("a start-up that never ends", "TEST", b"\0ann\0[TEST]Ann", "did not end within 10 seconds"),
+    ]
+    try:
+        before = snapshot(os.path.join(server, "boards"))
+        for what, tag, sent, reason in cases:
+            started = time.monotonic()
+            child, caller = start_door(program, server, tag)
+            try:
+                caller.sendall(sent)
+            except OSError:
+                pass  # the door may refuse before the flood is all sent
+            try:
+                received = read_until(caller, b"\r\n", b"")
+            except AssertionError as error:
+                received = b""
+                failures.append(f"{what}: {error}")
+            status, errors = finish(child, caller)
+            if not received.startswith(b"\x01quarrigan: refused: ") or reason.encode() not in received:
+                failures.append(f"{what}: the caller was told {received[:120]!r}")
+            if status != 1:
+                failures.append(f"{what}: exit status {status}: {errors.strip()}")
+            if "never ends" in what and not 9 <= time.monotonic() - started < 15:
+                failures.append(f"{what}: refused after {time.monotonic() - started:.1f} s")
+            with open(os.path.join(server, "rlogin.log"), newline="") as log:
+                last = log.read().split("\r\n")[-2]
+            if f": refused: " not in last or reason not in last:
+                failures.append(f"{what}: the log's last line is {last!r}")
+            if "\x1b" in last or "\x07" in last:
+                failures.append(f"{what}: a control byte reached the log: {last!r}")
+        if snapshot(os.path.join(server, "boards")) != before:
+            failures.append("a refused start-up changed a board's folder")
+        leftover = [name for name in os.listdir(server) if name.startswith("league")]
+        if leftover:
+            failures.append(f"a refused start-up wrote the league: {leftover}")
+    finally:
+        shutil.rmtree(server, ignore_errors=True)
+    return failures, f"{len(cases)} start-ups refused: the caller told, each logged, nothing written"
+
+
+def read_pty(master, marker, received, deadline):
+    while marker not in received:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError(f"no {marker!r} in time: {received[-200:]!r}")
+        ready, _, _ = select.select([master], [], [], left)
+        if ready:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                raise AssertionError(f"the client ended before {marker!r}: {received[-200:]!r}")
+            received += chunk
+    return received
+
+
+def case_client(program):
+    client = shutil.which("rlogin")
+    if not client:
+        print("skipped: no rlogin client (Debian: rsh-redone-client)")
+        return None, None
+    server = make_server(program, ["TEST"])
+    failures = []
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    port = listener.getsockname()[1]
+    # The board is known by the port the connection came in on: no --board, as systemd starts it.
+    with open(os.path.join(server, "ports"), "w") as ports:
+        ports.write(f"TEST {port}\n")
+    doors = []
+
+    def accept_loop():
+        """inetd's part, for one connection: the accepted socket as all three standard streams."""
+        connection, _ = listener.accept()
+        doors.append(subprocess.Popen([program, "--rlogin", f"--server-folder={server}"],
+                                      stdin=connection, stdout=connection, stderr=connection))
+        connection.close()
+
+    accepter = threading.Thread(target=accept_loop)
+    accepter.start()
+    pid, master = pty.fork()
+    if pid == 0:
+        os.environ["TERM"] = "ansi"
+        os.execv(client, ["rlogin", "-l", "[TEST]Ann", "-p", str(port), "127.0.0.1"])
+    deadline = time.monotonic() + VISIT_LIMIT_SECONDS
+    try:
+        received = read_pty(master, b"to continue...", b"", deadline)
+        for key in whole_day(1):
+            os.write(master, key.encode())
+        received = read_pty(master, b"You end today with", received, deadline)
+        received = read_pty(master, b"\r\n", received, deadline)
+        money = final_account(received)
+        accepter.join(READ_LIMIT_SECONDS)
+        status = doors[0].wait(timeout=VISIT_LIMIT_SECONDS) if doors else "not started"
+        if status != 0:
+            failures.append(f"the door's exit status {status}")
+        rows = table_of(os.path.join(server, "boards", "TEST", "Quarr.dat"))[1:]
+        if [(row[0], int(row[2])) for row in rows] != [("Ann", money)]:
+            failures.append(f"boards/TEST/Quarr.dat holds {rows}, Ann ended with ${money}")
+        with open(os.path.join(server, "league.json")) as league_file:
+            top = json.load(league_file)["top"]
+        if [(row["name"], row["board"], row["amount"]) for row in top] != [("Ann", "TEST", money)]:
+            failures.append(f"the league holds {top}")
+    except AssertionError as error:
+        failures.append(str(error))
+    finally:
+        try:
+            os.kill(pid, 9)
+        except ProcessLookupError:
+            pass
+        os.waitpid(pid, 0)
+        os.close(master)
+        listener.close()
+        for door in doors:
+            if door.poll() is None:
+                door.kill()
+                door.wait()
+        shutil.rmtree(server, ignore_errors=True)
+    return failures, "Debian's rlogin client as [TEST]Ann: a whole visit, in the table and the league"
+
+
+def main():
+    program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    cases = {"boards": case_boards, "refusals": case_refusals, "client": case_client}
+    if case not in cases:
+        print(f"unknown case {case!r}")
+        return 2
+    failures, passed = cases[case](program)
+    if failures is None:
+        return SKIPPED
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        return 1
+    print(passed)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
