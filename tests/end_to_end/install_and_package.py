@@ -7,6 +7,7 @@ usage: install_and_package.py BUILD_DIR
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -23,6 +24,9 @@ INSTALLED = [
     "share/quarrigan/README.md",
     "share/quarrigan/tools/try-board",
     "share/man/man1/quarrigan.1",
+    "lib/systemd/system/quarrigan-rlogin@.socket",
+    "lib/systemd/system/quarrigan-rlogin@.service",
+    "share/quarrigan/server/inetd.conf.example",
 ] + sorted("share/quarrigan/data/" + os.path.relpath(os.path.join(folder, name), DATA)
            for folder, _, names in os.walk(DATA) for name in names)
 
@@ -48,7 +52,27 @@ def CheckInstallTree(build, prefix):
         raise SystemExit("FAILED: the manual page does not render cleanly:\n" + manual.stderr)
     CheckEveryOptionDocumented(os.path.join(prefix, "bin", "quarrigan"), manualPath,
                                os.path.join(prefix, "share/quarrigan/README.md"))
+    CheckAddBoard(prefix)
     PlayFrom(prefix)
+
+
+def CheckAddBoard(prefix):
+    """The installed program makes a door game server's board from the installed sample files,
+    and its service unit starts the installed program."""
+    with open(os.path.join(prefix, "lib/systemd/system/quarrigan-rlogin@.service")) as unit:
+        if "ExecStart=" + os.path.join(prefix, "bin", "quarrigan") + " --rlogin" not in unit.read():
+            raise SystemExit("FAILED: the service unit does not start the installed program")
+    server = tempfile.mkdtemp(prefix="quarrigan-server-")
+    try:
+        Run([os.path.join(prefix, "bin", "quarrigan"), "--add-board=TEST",
+             "--server-folder=" + server])
+        for name in ("Quarr.Cfg", "Quarr.dat", "Quarr.txt"):
+            with open(os.path.join(server, "boards", "TEST", name), "rb") as made, \
+                    open(os.path.join(DATA, name), "rb") as sample:
+                if made.read() != sample.read():
+                    raise SystemExit("FAILED: --add-board's %s is not the sample's" % name)
+    finally:
+        shutil.rmtree(server, ignore_errors=True)
 
 
 def CheckEveryOptionDocumented(program, manualPath, readmePath):
