@@ -51,7 +51,7 @@ std::string BoardSetupText(const std::string& serverFolder, const std::string& t
          "\n"
          "inetd, without systemd (one line in /etc/inetd.conf):\n"
          "  127.0.0.1:" +
-         p + " stream tcp nowait quarrigan /usr/bin/quarrigan quarrigan --rlogin --board=" + tag +
+         p + " stream tcp nowait quarrigan /usr/games/quarrigan quarrigan --rlogin --board=" + tag +
          " --server-folder=" + serverFolder +
          "\n"
          "\n"

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""The install tree and the Debian package from a build folder: what a sysop gets, and a whole
-game played from the installed program, sample folder and try-out board.
+"""The install tree and the Debian package from a build folder: what a sysop gets, a whole game
+played from the installed program, sample folder and try-out board, and lintian's verdict on the
+package (no error, no warning).
 
 usage: install_and_package.py BUILD_DIR
 """
 
+import gzip
 import os
 import re
 import shutil
@@ -19,14 +21,19 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 DATA = os.path.join(REPO, "data")
 
+PROGRAM = "games/quarrigan"
+MANUAL = "share/man/man6/quarrigan.6.gz"
 INSTALLED = [
-    "bin/quarrigan",
+    PROGRAM,
+    MANUAL,
     "share/quarrigan/README.md",
     "share/quarrigan/tools/try-board",
-    "share/man/man1/quarrigan.1",
     "lib/systemd/system/quarrigan-rlogin@.socket",
     "lib/systemd/system/quarrigan-rlogin@.service",
     "share/quarrigan/server/inetd.conf.example",
+    "share/doc/quarrigan/copyright",
+    "share/doc/quarrigan/changelog.Debian.gz",
+    "share/lintian/overrides/quarrigan",
 ] + sorted("share/quarrigan/data/" + os.path.relpath(os.path.join(folder, name), DATA)
            for folder, _, names in os.walk(DATA) for name in names)
 
@@ -43,14 +50,14 @@ def CheckInstallTree(build, prefix):
     missing = [path for path in INSTALLED if not os.path.isfile(os.path.join(prefix, path))]
     if missing:
         raise SystemExit("FAILED: not installed: %s" % missing)
-    for program in ("bin/quarrigan", "share/quarrigan/tools/try-board"):
+    for program in (PROGRAM, "share/quarrigan/tools/try-board"):
         if not os.access(os.path.join(prefix, program), os.X_OK):
             raise SystemExit("FAILED: %s is not executable" % program)
-    manualPath = os.path.join(prefix, "share/man/man1/quarrigan.1")
-    manual = Run(["groff", "-man", "-Tutf8", "-P-cbou", "-ww", manualPath])
-    if manual.stderr or "EXIT STATUS" not in manual.stdout:
-        raise SystemExit("FAILED: the manual page does not render cleanly:\n" + manual.stderr)
-    CheckEveryOptionDocumented(os.path.join(prefix, "bin", "quarrigan"), manualPath,
+    manual = ReadManual(os.path.join(prefix, MANUAL))
+    rendered = Run(["groff", "-man", "-Tutf8", "-P-cbou", "-ww"], input=manual)
+    if rendered.stderr or "EXIT STATUS" not in rendered.stdout:
+        raise SystemExit("FAILED: the manual page does not render cleanly:\n" + rendered.stderr)
+    CheckEveryOptionDocumented(os.path.join(prefix, PROGRAM), manual,
                                os.path.join(prefix, "share/quarrigan/README.md"))
     CheckAddBoard(prefix)
     PlayFrom(prefix)
@@ -60,11 +67,11 @@ def CheckAddBoard(prefix):
     """The installed program makes a door game server's board from the installed sample files,
     and its service unit starts the installed program."""
     with open(os.path.join(prefix, "lib/systemd/system/quarrigan-rlogin@.service")) as unit:
-        if "ExecStart=" + os.path.join(prefix, "bin", "quarrigan") + " --rlogin" not in unit.read():
+        if "ExecStart=" + os.path.join(prefix, PROGRAM) + " --rlogin" not in unit.read():
             raise SystemExit("FAILED: the service unit does not start the installed program")
     server = tempfile.mkdtemp(prefix="quarrigan-server-")
     try:
-        Run([os.path.join(prefix, "bin", "quarrigan"), "--add-board=TEST",
+        Run([os.path.join(prefix, PROGRAM), "--add-board=TEST",
              "--server-folder=" + server])
         for name in ("Quarr.Cfg", "Quarr.dat", "Quarr.txt"):
             with open(os.path.join(server, "boards", "TEST", name), "rb") as made, \
@@ -75,14 +82,22 @@ def CheckAddBoard(prefix):
         shutil.rmtree(server, ignore_errors=True)
 
 
-def CheckEveryOptionDocumented(program, manualPath, readmePath):
+def ReadManual(path):
+    with open(path, "rb") as file:
+        packed = file.read()
+    # Debian's tools want no name or time stamp in the gzip header (its bytes 4 to 9).
+    if packed[3] != 0 or packed[4:8] != bytes(4):
+        raise SystemExit("FAILED: %s carries a name or a time stamp" % path)
+    return gzip.decompress(packed).decode("utf-8")
+
+
+def CheckEveryOptionDocumented(program, manual, readmePath):
     """Every option that --help lists is in the manual page and in the README."""
     usage = Run([program, "--help"]).stdout
     options = set(re.findall(r"^\s+(--[a-z0-9]+)", usage, re.M))
     if len(options) < 5:
         raise SystemExit("FAILED: --help lists no options:\n" + usage)
-    with open(manualPath, encoding="utf-8") as file:
-        manual = file.read().replace("\\-", "-")
+    manual = manual.replace("\\-", "-")
     with open(readmePath, encoding="utf-8") as file:
         readme = file.read()
     for name, text in (("manual page", manual), ("README", readme)):
@@ -104,7 +119,7 @@ def PlayFrom(prefix):
     """A game with the installed program and board; the board finds the installed program and
     sample folder by itself, also in a prefix that is not on the PATH."""
     Run(["/usr/bin/python3", os.path.join(HERE, "try_board_telnet.py"),
-         os.path.join(prefix, "bin", "quarrigan"), "--board-finds-door",
+         os.path.join(prefix, PROGRAM), "--board-finds-door",
          "--board=" + os.path.join(prefix, "share", "quarrigan", "tools", "try-board")],
         env=dict(os.environ, PATH="/usr/bin:/bin"))
 
@@ -120,13 +135,40 @@ def CheckPackage(build, folder):
     missing = ["/usr/" + path for path in INSTALLED if "/usr/" + path not in paths]
     if missing:
         raise SystemExit("FAILED: not in the package: %s\n%s" % (missing, contents))
-    fields = Run(["dpkg-deb", "-f", package, "Package", "Version", "Depends"]).stdout
-    if "Package: quarrigan" not in fields or "libc6" not in fields:
-        raise SystemExit("FAILED: package fields:\n" + fields)
+    CheckLintian(package)
     # What the package unpacks (its program stripped) plays a game as the install tree does.
     root = os.path.join(folder, "root")
     Run(["dpkg-deb", "-x", package, root])
+    CheckFields(package, root)
     PlayFrom(os.path.join(root, "usr"))
+
+
+def CheckLintian(package):
+    """Every tag lintian finds, at every level, is shown; an error or a warning fails."""
+    result = subprocess.run(["lintian", "--pedantic", "--display-info", "--fail-on",
+                             "error,warning", package],
+                            capture_output=True, text=True, timeout=280)
+    found = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    if result.returncode != 0 or found:
+        raise SystemExit("FAILED: lintian (exit status %d):\n%s%s"
+                         % (result.returncode, result.stdout, result.stderr))
+
+
+def CheckFields(package, root):
+    """The package's version is the program's, and a program that loads the C library says so
+    in Depends; one linked whole needs nothing."""
+    fields = Run(["dpkg-deb", "-f", package, "Package", "Version", "Depends"]).stdout
+    version = re.search(r"^Version: ([^-\s]+)-", fields, re.M)
+    program = os.path.join(root, "usr", PROGRAM)
+    shown = Run([program, "--version"]).stdout.strip()
+    if "Package: quarrigan" not in fields or not version or not shown.endswith(
+            "Version # " + version.group(1)):
+        raise SystemExit("FAILED: package fields for a program showing %r:\n%s" % (shown, fields))
+    loads = "INTERP" in Run(["readelf", "-lW", program]).stdout
+    depends = re.search(r"^Depends: (.*)$", fields, re.M)
+    if loads and not (depends and "libc6" in depends.group(1)):
+        raise SystemExit("FAILED: the program loads shared libraries, Depends does not name "
+                         "libc6:\n" + fields)
 
 
 def main():
