@@ -43,6 +43,24 @@ std::string NameOf(const std::string& path) {
 // Every temporary name of a target starts so, the names of earlier versions included.
 std::string TempPrefix(const std::string& target) { return NameOf(target) + ".tmp"; }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The names the door's replacements take or took: ".tmp", ".tmp1" to ".tmp99" and
+// ".tmp.<pid>.<n>" after the target's name. The bulletins live in the board's folder, where
+// other files may start with the same letters (TOP10.ANS.tmpl), and those are the board's.
+bool IsOwnTemporary(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  const std::string_view rest = name.substr(prefix.size());
+  if (rest.empty()) return true;
+  if (rest.front() != '.') return AllDigits(rest) && rest.front() != '0' && rest.size() <= 2;
+  const std::size_t dot = rest.find('.', 1);
+  return dot != std::string_view::npos && AllDigits(rest.substr(1, dot - 1)) &&
+         AllDigits(rest.substr(dot + 1));
+}
+
 // Closes the descriptor it holds when unwinding leaves it open.
 class Descriptor {
  public:
@@ -361,9 +379,7 @@ void PosixFileSystem::RemoveStaleTemporaries(const std::string& path) {
   std::vector<std::string> stale;
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) == 0) {
-      stale.push_back(name);
-    }
+    if (IsOwnTemporary(name, prefix)) stale.push_back(name);
   }
   closedir(listing);
   for (const std::string& name : stale) Remove(folder + "/" + name);

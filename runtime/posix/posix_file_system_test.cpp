@@ -254,6 +254,28 @@ TEST_F(PosixFileSystemTest, TemporariesLeftByKilledSavesNeverBlockAndGoUnderTheL
   EXPECT_EQ(Names(), (std::vector<std::string>{"Quarr.dat", "Quarr.dat.lck", "TOP10.ANS.tmp.1.0"}));
 }
 
+TEST_F(PosixFileSystemTest, OnlyTheDoorsOwnTemporaryNamesAreTakenForStale) {
+  // The bulletins sit in the board's folder, beside files that only look like temporaries.
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {"TOP10.ANS.tmp", true},        {"TOP10.ANS.tmp1", true},
+      {"TOP10.ANS.tmp42", true},      {"TOP10.ANS.tmp99", true},
+      {"TOP10.ANS.tmp.4711.0", true}, {"TOP10.ANS.tmp.1.23", true},
+      {"TOP10.ANS.tmpl", false},      {"TOP10.ANS.tmp100", false},
+      {"TOP10.ANS.tmp0", false},      {"TOP10.ANS.tmp07", false},
+      {"TOP10.ANS.tmp.4711", false},  {"TOP10.ANS.tmp.4711.", false},
+      {"TOP10.ANS.tmp..0", false},    {"TOP10.ANS.tmp.4711.0.bak", false},
+      {"TOP10.ANS.tmp.x.0", false},   {"TOP10.ANS.tmp-old", false},
+      {"TOP10.ANS.tmp 1", false},     {"TOP10.ANSI.tmp", false},
+      {"TOP10.ANS", false},           {"Quarr.dat.tmp", false},
+  };
+  for (const auto& c : cases) Put(c.name, "x");
+  files_.RemoveStaleTemporaries("TOP10.ANS");
+  for (const auto& c : cases) EXPECT_EQ(!fs::exists(PathOf(c.name)), c.removed) << c.name;
+}
+
 TEST_F(PosixFileSystemTest, ReplacingASymbolicLinkReplacesWhatItNames) {
   fs::create_directory(PathOf("board"));
   Put("board/top.ans", "old");
