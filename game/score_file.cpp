@@ -87,8 +87,8 @@ ScoreTable ReadScoreTable(const std::string& contents) {
   table.tableFull = 0;
   table.tableCount = kHeaderSlot;
   table.slots[kHeaderSlot] = ReadEntry(reader);
-  // Records past the table's last slot are left unread.
-  while (!reader.AtEnd() && table.tableCount < ScoreTable::kLastSlot) {
+  // Records past the table's last slot are left unread, and so are empty lines after the last.
+  while (!reader.OnlyBlankLinesLeft() && table.tableCount < ScoreTable::kLastSlot) {
     ++table.tableCount;
     table.slots[table.tableCount] = ReadEntry(reader);
     if (table.tableCount == ScoreTable::kLastSlot) table.tableFull = 1;

@@ -174,6 +174,10 @@ TextReader::TextReader(std::string contents, std::string source)
 
 bool TextReader::AtEnd() const { return position_ >= contents_.size(); }
 
+bool TextReader::OnlyBlankLinesLeft() const {
+  return contents_.find_first_not_of(" \t\r\n", position_) == std::string::npos;
+}
+
 bool TextReader::AtLineEnd() const {
   return AtEnd() || contents_[position_] == kCr || contents_[position_] == kLf;
 }

@@ -62,6 +62,8 @@ class TextReader {
   explicit TextReader(std::string contents, std::string source = "");
 
   bool AtEnd() const;
+  // Nothing but blanks, tabs and line ends is left: the empty lines an editor leaves at the end.
+  bool OnlyBlankLinesLeft() const;
   // Throws RuntimeFailure(kErrorInputPastEnd) when already at the end.
   std::string ReadLine();
   // Throws RuntimeFailure(kErrorInputPastEnd) when already at the end.

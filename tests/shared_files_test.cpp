@@ -127,6 +127,20 @@ TEST(SharedScoreFile, StaleTemporariesDoNotStopTheSaveAndAreRemoved) {
   EXPECT_FALSE(board->Exists("TOP10.ANS.tmp.77.0"));
 }
 
+TEST(ScoreFileText, EmptyLinesAfterTheLastRecordAreIgnored) {
+  // What editors leave at the end of a file.
+  for (const std::string tail : {"\r\n", "\r\n\r\n", "\n\n", "   \r\n\t\r\n", "  "}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    board->WriteFile(kScoreFileName, Record("", "12-01-2026", "") +
+                                         Record("John Doe", "12-20-2026", " 250") + tail);
+    board->caller.TypeAt(0ms, kReturningAndLeaving);
+    EXPECT_EQ(board->Run(), 0) << tail;
+    EXPECT_EQ(board->ReadFile(kScoreFileName),
+              Record("", "12-01-2026", "") + Record("John Doe", kToday, " 250"))
+        << tail;
+  }
+}
+
 TEST(SharedScoreFile, ALockHeldTooLongIsAFailureNamingTheLockFile) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 250"}});
