@@ -90,6 +90,7 @@ void StartDoor(Door& d) {
   if (d.localMode == 0 && !(d.platform.serial.ModemStatus() & kCarrierDetect)) FastExit(d);
   d.events.Poll();
 
+  d.visitDate = d.platform.clock.DateText();
   LoadScores(d);
   d.scoresLoaded = true;
   d.events.Poll();

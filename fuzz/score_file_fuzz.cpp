@@ -42,6 +42,7 @@ void CheckSave(const std::string& contents, const ScoreTable& before) {
   rig.files.files[kScoreFileName] = contents;
   Door& d = rig.door;
   d.userName = "JOHN DOE";
+  d.visitDate = "12-22-2026";
   LoadScores(d);
   // As the entry flow does for a caller the table does not hold.
   if (d.playerName.empty()) d.playerName = d.userName;

@@ -109,7 +109,7 @@ void ShowTitleScreen(Door& d) {
 }
 
 void IdentifyPlayer(Door& d) {
-  const std::string today = d.platform.clock.DateText();
+  const std::string& today = d.visitDate;
   if (d.playerName.empty() && d.scores.tableFull) {
     NewLine(d);
     PrintCyan(d, "Sorry, there is no room available in");

@@ -41,9 +41,11 @@ void WriteScoreFile(Door& d, const ScoreTable& table) {
   d.platform.files.ReplaceFile(kScoreFileName, ScoreFileText(table));
 }
 
-// This visit's change to a table read from the file: the caller's slots stamped with today as
-// the load did, the player's account in the player's slot, or a new slot where none is.
-void ApplyVisit(const Door& d, const std::string& today, ScoreTable& table) {
+// This visit's change to a table read from the file: the caller's slots stamped with the
+// visit's day as the load did, the player's account in the player's slot, or a new slot where
+// none is.
+void ApplyVisit(const Door& d, ScoreTable& table) {
+  const std::string& today = d.visitDate;
   const std::string caller = Capitals(d.userName);
   for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
     if (Capitals(table.slots[slot].name) == caller) table.slots[slot].date = today;
@@ -99,7 +101,7 @@ ScoreTable ReadScoreTable(const std::string& contents) {
 void LoadScores(Door& d) {
   ScoreTable& table = d.scores;
   table = ReadScoreTable(d.platform.files.ReadFile(kScoreFileName));
-  const std::string today = d.platform.clock.DateText();
+  const std::string& today = d.visitDate;
   const std::string caller = Capitals(d.userName);
   for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
     ScoreEntry& entry = table.slots[slot];
@@ -130,14 +132,14 @@ void SortScores(ScoreTable& table) {
 
 void SaveScores(Door& d) {
   ScoreTable table = ReadScoreTable(d.platform.files.ReadFile(kScoreFileName));
-  ApplyVisit(d, d.platform.clock.DateText(), table);
+  ApplyVisit(d, table);
   SortScores(table);
   WriteScoreFile(d, table);
   d.scores = table;
 }
 
 void MonthlyRollover(Door& d) {
-  const std::string today = d.platform.clock.DateText();
+  const std::string& today = d.visitDate;
   if (SameMonth(today, d.scores.slots[kHeaderSlot].date)) return;
   {
     ScoreFileLock lock(d);

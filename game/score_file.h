@@ -32,18 +32,18 @@ class ScoreFileLock {
 // The table a score file's contents hold, every field cleaned of control bytes.
 ScoreTable ReadScoreTable(const std::string& contents);
 
-// Reads the score file into the table and finds the caller in it (stamped with today).
+// Reads the score file into the table and finds the caller in it, stamped with the visit's day.
 void LoadScores(Door& d);
 
 // Orders the players by score value, highest first; equal values keep their order.
 void SortScores(ScoreTable& table);
 
-// Under a ScoreFileLock: reads the score file afresh, writes the player's account and today's
-// date into it (adding the player when missing and there is room), sorts, replaces the file
+// Under a ScoreFileLock: reads the score file afresh, writes the player's account and the
+// visit's day into it (adding the player when missing and there is room), sorts, replaces the file
 // and keeps that table as the visit's.
 void SaveScores(Door& d);
 
-// Starts a new month when today's month (or year) differs from the table's start. The score
+// Starts a new month when the visit's month (or year) differs from the table's start. The score
 // file's header as read under the lock decides, so that only one node crowns a champion.
 void MonthlyRollover(Door& d);
 

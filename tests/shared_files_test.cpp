@@ -141,6 +141,33 @@ TEST(ScoreFileText, EmptyLinesAfterTheLastRecordAreIgnored) {
   }
 }
 
+TEST(SharedScoreFile, AVisitPastMidnightIsStampedWithTheDayItBegan) {
+  for (const bool newcomer : {false, true}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    board->clock = ManualClock{2026, 12, 22, 23, 59, 0};
+    if (!newcomer) board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-21-2026", " 250"}});
+    // Into the menu before midnight; the listing and the leaving after it.
+    board->caller.TypeAt(0ms, newcomer ? "\r\r\r\r" : "\r\r\r");
+    board->caller.TypeAt(2min, "2\r\r4\r");
+    EXPECT_EQ(board->Run(), 0) << newcomer;
+    EXPECT_EQ(board->clock.DateText(), "12-23-2026");
+    EXPECT_THAT(board->caller.Received(), HasSubstr(kToday)) << newcomer;
+    EXPECT_THAT(board->caller.Received(), Not(HasSubstr("12-23-2026"))) << newcomer;
+    EXPECT_THAT(board->ReadFile(kScoreFileName),
+                HasSubstr(Record("John Doe", kToday, newcomer ? " 100" : " 250")))
+        << newcomer;
+
+    // The next day's visit plays.
+    auto nextDay = FakeBoard::AnotherNode(*board);
+    nextDay->clock = ManualClock{2026, 12, 23, 10, 0, 0};
+    nextDay->caller.TypeAt(0ms, kReturningAndLeaving);
+    EXPECT_EQ(nextDay->Run(), 0) << newcomer;
+    EXPECT_EQ(nextDay->door().exitReason, ExitReason::kQuitAtMenu) << newcomer;
+    EXPECT_THAT(nextDay->ReadFile(kScoreFileName), HasSubstr("\"John Doe\",\"12-23-2026\","))
+        << newcomer;
+  }
+}
+
 TEST(SharedScoreFile, ALockHeldTooLongIsAFailureNamingTheLockFile) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 250"}});

@@ -46,6 +46,10 @@ struct Door : Terminal {
   std::string portName;
   std::string framingText;
 
+  // The day the visit began: its result is stamped with it and belongs to its month, however
+  // long the visit runs.
+  std::string visitDate;
+
   // The player, once the score table has been read.
   std::string playerName;
   std::string lastPlayed;
