@@ -60,8 +60,10 @@ void CheckSave(const std::string& contents, const ScoreTable& before) {
       std::abort();
     }
   }
-  // Only a full table that does not hold the player has no room for the account.
-  if (!saved && before.tableCount < ScoreTable::kLastSlot) std::abort();
+  // Only a full table that does not hold the player has no room for the account; a table of a
+  // later month than the visit's takes no result of it.
+  const bool closed = MonthClosedSince(d.visitDate, before.slots[1].date);
+  if (!saved && before.tableCount < ScoreTable::kLastSlot && !closed) std::abort();
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ bool SameMonth(const std::string& today, const std::string& started) {
          Right(today, 4) == Right(started, 4);
 }
 
+// Months counted from year 0, so that a later month of any year compares greater.
+double MonthNumber(const std::string& date) {
+  return TextNumber(Right(date, 4)) * 12 + TextNumber(Left(date, 2));
+}
+
 // The file is replaced whole, with every event held, so that nothing can end the door
 // between two steps of the write.
 void WriteScoreFile(Door& d, const ScoreTable& table) {
@@ -66,7 +71,42 @@ void ApplyVisit(const Door& d, ScoreTable& table) {
   }
 }
 
+// A result whose month another node has closed: it stays out of the new table, but the closed
+// month's champion is the best result of that month, this one included.
+void CountForClosedMonth(const Door& d, ScoreEntry& header) {
+  if (d.playerName.empty()) return;
+  if (d.money > TextNumber(header.score)) {
+    header.name = d.playerName;
+    header.score = NumberText(d.money);
+  }
+}
+
+// Finds the caller in the visit's table: the later of two matching slots wins, and every
+// matching slot is stamped with the visit's day.
+void FindCaller(Door& d) {
+  ScoreTable& table = d.scores;
+  const std::string caller = Capitals(d.userName);
+  for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
+    ScoreEntry& entry = table.slots[slot];
+    if (Capitals(entry.name) == caller) {
+      d.playerName = entry.name;
+      d.lastPlayed = entry.date;
+      entry.date = d.visitDate;
+      d.money = MoneyFromScoreText(entry.score);
+      d.playerSlot = static_cast<std::int16_t>(slot);
+    }
+  }
+}
+
+ScoreTable ReadScoreFile(Door& d) {
+  return ReadScoreTable(d.platform.files.ReadFile(kScoreFileName));
+}
+
 }  // namespace
+
+bool MonthClosedSince(const std::string& visitDate, const std::string& tableStart) {
+  return MonthNumber(tableStart) > MonthNumber(visitDate);
+}
 
 ScoreFileLock::ScoreFileLock(Door& d) : hold_(d.events) {
   FileSystem& files = d.platform.files;
@@ -99,20 +139,8 @@ ScoreTable ReadScoreTable(const std::string& contents) {
 }
 
 void LoadScores(Door& d) {
-  ScoreTable& table = d.scores;
-  table = ReadScoreTable(d.platform.files.ReadFile(kScoreFileName));
-  const std::string& today = d.visitDate;
-  const std::string caller = Capitals(d.userName);
-  for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
-    ScoreEntry& entry = table.slots[slot];
-    if (Capitals(entry.name) == caller) {
-      d.playerName = entry.name;
-      d.lastPlayed = entry.date;
-      entry.date = today;
-      d.money = MoneyFromScoreText(entry.score);
-      d.playerSlot = static_cast<std::int16_t>(slot);
-    }
-  }
+  d.scores = ReadScoreFile(d);
+  FindCaller(d);
 }
 
 void SortScores(ScoreTable& table) {
@@ -131,8 +159,12 @@ void SortScores(ScoreTable& table) {
 }
 
 void SaveScores(Door& d) {
-  ScoreTable table = ReadScoreTable(d.platform.files.ReadFile(kScoreFileName));
-  ApplyVisit(d, table);
+  ScoreTable table = ReadScoreFile(d);
+  if (MonthClosedSince(d.visitDate, table.slots[kHeaderSlot].date)) {
+    CountForClosedMonth(d, table.slots[kHeaderSlot]);
+  } else {
+    ApplyVisit(d, table);
+  }
   SortScores(table);
   WriteScoreFile(d, table);
   d.scores = table;
@@ -140,12 +172,17 @@ void SaveScores(Door& d) {
 
 void MonthlyRollover(Door& d) {
   const std::string& today = d.visitDate;
-  if (SameMonth(today, d.scores.slots[kHeaderSlot].date)) return;
+  const std::string loadedStart = d.scores.slots[kHeaderSlot].date;
+  if (SameMonth(today, loadedStart)) return;
   {
     ScoreFileLock lock(d);
-    const ScoreTable current = ReadScoreTable(d.platform.files.ReadFile(kScoreFileName));
+    const ScoreTable current = ReadScoreFile(d);
+    const std::string& start = current.slots[kHeaderSlot].date;
+    // Another node began a month after this visit's since the table was loaded: this visit
+    // stays in its own month, whose table is gone.
+    if (start != loadedStart && MonthClosedSince(today, start)) return;
     // Another node may have started the month since this visit loaded the table.
-    if (!SameMonth(today, current.slots[kHeaderSlot].date)) {
+    if (!SameMonth(today, start)) {
       ScoreTable headerOnly;
       headerOnly.slots[kHeaderSlot] = ScoreEntry{current.slots[kFirstPlayerSlot].name, today,
                                                  current.slots[kFirstPlayerSlot].score};

@@ -39,13 +39,19 @@ void LoadScores(Door& d);
 void SortScores(ScoreTable& table);
 
 // Under a ScoreFileLock: reads the score file afresh, writes the player's account and the
-// visit's day into it (adding the player when missing and there is room), sorts, replaces the file
-// and keeps that table as the visit's.
+// visit's day into it (adding the player when missing and there is room), sorts, replaces the
+// file and keeps that table as the visit's. When another node has started a later month since
+// the visit began, the result stays out of the new table and only counts for the closed
+// month's champion.
 void SaveScores(Door& d);
 
-// Starts a new month when the visit's month (or year) differs from the table's start. The score
-// file's header as read under the lock decides, so that only one node crowns a champion.
+// Starts a new month when the visit's month (or year) differs from the table's start. The
+// score file's header as read under the lock decides, so that only one node crowns a
+// champion, and a month that began on another node after this visit's is left alone.
 void MonthlyRollover(Door& d);
+
+// Whether a table started on tableStart belongs to a later month than a visit of visitDate.
+bool MonthClosedSince(const std::string& visitDate, const std::string& tableStart);
 
 // The file's contents for a table: the header record, then the players.
 std::string ScoreFileText(const ScoreTable& table);

@@ -14,12 +14,15 @@
 
 #include "game/score_file.h"
 #include "runtime/error_numbers.h"
+#include "runtime/keys.h"
 #include "runtime/text.h"
 #include "testing/fake_board.h"
+#include "testing/golden_coins.h"
 
 namespace quarrigan {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -165,6 +168,67 @@ TEST(SharedScoreFile, AVisitPastMidnightIsStampedWithTheDayItBegan) {
     EXPECT_EQ(nextDay->door().exitReason, ExitReason::kQuitAtMenu) << newcomer;
     EXPECT_THAT(nextDay->ReadFile(kScoreFileName), HasSubstr("\"John Doe\",\"12-23-2026\","))
         << newcomer;
+  }
+}
+
+// Runs action once, at the first wait of board's visit after its caller was sent text: what
+// another node does while this visit is at that point.
+void WhenShown(FakeBoard& board, const std::string& text, std::function<void()> action) {
+  board.wait().SetObserver([&board, text, action, done = false]() mutable {
+    if (!done && board.caller.Received().find(text) != std::string::npos) {
+      done = true;
+      action();
+    }
+  });
+}
+
+// The other node's caller: a newcomer who would leave from the menu at once.
+std::unique_ptr<FakeBoard> SecondNewcomer(FakeBoard& first) {
+  auto second = FakeBoard::AnotherNode(first);
+  first.SetDoorInfoLine(1, "Bob Two");  // the first visit has read the shared drop file
+  second->caller.TypeAt(0ms, kNewAndLeaving);
+  return second;
+}
+
+TEST(SharedScoreFile, AResultBelongsToTheMonthItsVisitBeganIn) {
+  // The visit of the old month plays one $100 turn; meanwhile another node starts the new
+  // month. The other node's clock is at the new month's first day: only the overlap matters.
+  for (const bool win : {true, false}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    board->WriteScores({{"Old Champ", "12-01-2026", " 999"},
+                        {"Ann Lee", "12-21-2026", " 300"},
+                        {"John Doe", "12-20-2026", " 250"}});
+    GoldenCoins coins;
+    board->caller.TypeAt(0ms, "\r\r\r1\r\r");
+    board->caller.TypeAt(10s, coins.Typed(1, "100", win, "n") + "4\r");
+    std::unique_ptr<FakeBoard> newMonth;
+    WhenShown(*board, "Found it.", [&] {
+      newMonth = SecondNewcomer(*board);
+      newMonth->clock = ManualClock{2027, 1, 1, 0, 5, 0};
+      EXPECT_EQ(newMonth->Run(), 0) << win;
+    });
+    EXPECT_EQ(board->Run(), 0) << win;
+    EXPECT_EQ(board->door().money, win ? 350 : 150) << win;
+    // One champion, the best of the old month; the new table without old-month money.
+    const std::string champion =
+        win ? Record("John Doe", "01-01-2027", " 350") : Record("Ann Lee", "01-01-2027", " 300");
+    EXPECT_EQ(board->ReadFile(kScoreFileName), champion + Record("Bob Two", "01-01-2027", " 100"))
+        << win;
+    EXPECT_THAT(board->ReadFile("TOP10.TXT"),
+                HasSubstr(win ? "John Doe with $350" : "Ann Lee with $300"))
+        << win;
+
+    // His next visit starts the new month as any other caller's.
+    auto nextVisit = FakeBoard::AnotherNode(*board);
+    board->SetDoorInfoLine(1, "John Doe");
+    nextVisit->clock = ManualClock{2027, 1, 1, 0, 30, 0};
+    nextVisit->caller.TypeAt(0ms, kNewAndLeaving);
+    EXPECT_EQ(nextVisit->Run(), 0) << win;
+    EXPECT_THAT(nextVisit->caller.Received(), HasSubstr("Your name was not found")) << win;
+    EXPECT_EQ(nextVisit->ReadFile(kScoreFileName), champion +
+                                                       Record("Bob Two", "01-01-2027", " 100") +
+                                                       Record("John Doe", "01-01-2027", " 100"))
+        << win;
   }
 }
 
