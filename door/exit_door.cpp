@@ -60,6 +60,11 @@ void ExitDoor(Door& d) {
       WriteBulletins(d);
     }
     if (rule.offersListing) OfferListing(d);
+  } else if (!d.reservedName.empty()) {
+    // Nothing is saved: the place the newcomer's admission took goes back. The bulletins never
+    // showed it.
+    ScoreFileLock lock(d);
+    GiveBackPlace(d);
   }
   SayGoodbye(d);
   WriteExitLog(d);

@@ -110,6 +110,13 @@ void ShowTitleScreen(Door& d) {
 
 void IdentifyPlayer(Door& d) {
   const std::string& today = d.visitDate;
+  // A newcomer is admitted by the file as other nodes have left it, and his place is taken
+  // now, so that no node can fill the table before he has played. The bulletins show results:
+  // they are written when his result is saved.
+  if (d.playerName.empty()) {
+    ScoreFileLock lock(d);
+    TakeNewcomersPlace(d);
+  }
   if (d.playerName.empty() && d.scores.tableFull) {
     NewLine(d);
     PrintCyan(d, "Sorry, there is no room available in");
@@ -136,10 +143,8 @@ void IdentifyPlayer(Door& d) {
     NewLine(d);
     PrintCyan(d, "of $100 dollars.");
     NewLine(d);
+    // His slot in the table was taken on his admission.
     d.money = 100;
-    ++d.scores.tableCount;
-    d.scores.slots[d.scores.tableCount] = ScoreEntry{d.playerName, today, NumberText(d.money)};
-    d.playerSlot = d.scores.tableCount;
     NewLine(d);
     PressEnter(d);
   } else {

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kHeaderSlot = 1;
 constexpr int kFirstPlayerSlot = 2;
+constexpr std::int32_t kNewPlayersMoney = 100;
 
 double ScoreValue(const ScoreEntry& entry) { return TextNumber(entry.score); }
 
@@ -158,6 +159,26 @@ void SortScores(ScoreTable& table) {
   }
 }
 
+void TakeNewcomersPlace(Door& d) {
+  ScoreTable current = ReadScoreFile(d);
+  // There is no table of the visit's month left to take a place in.
+  if (MonthClosedSince(d.visitDate, current.slots[kHeaderSlot].date)) return;
+  d.scores = current;
+  FindCaller(d);
+  // Another visit of the same caller added him meanwhile, or other nodes took the last places.
+  if (!d.playerName.empty() || d.scores.tableFull) return;
+  ScoreTable& table = d.scores;
+  ++table.tableCount;
+  table.slots[table.tableCount] = ScoreEntry{d.userName, d.visitDate, NumberText(kNewPlayersMoney)};
+  SortScores(table);
+  for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
+    if (table.slots[slot].name == d.userName) d.playerSlot = static_cast<std::int16_t>(slot);
+  }
+  // Set first: a write that fails after its rename has still taken the place.
+  d.reservedName = d.userName;
+  WriteScoreFile(d, table);
+}
+
 void SaveScores(Door& d) {
   ScoreTable table = ReadScoreFile(d);
   if (MonthClosedSince(d.visitDate, table.slots[kHeaderSlot].date)) {
@@ -168,6 +189,26 @@ void SaveScores(Door& d) {
   SortScores(table);
   WriteScoreFile(d, table);
   d.scores = table;
+  d.reservedName.clear();
+}
+
+void GiveBackPlace(Door& d) {
+  if (d.reservedName.empty()) return;
+  ScoreTable table = ReadScoreFile(d);
+  const std::string name = std::exchange(d.reservedName, std::string());
+  // A closed month's table is gone already, and the new one never held the place.
+  if (MonthClosedSince(d.visitDate, table.slots[kHeaderSlot].date)) return;
+  for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
+    if (table.slots[slot].name != name) continue;
+    for (int next = slot; next < table.tableCount; ++next)
+      table.slots[next] = table.slots[next + 1];
+    table.slots[table.tableCount] = ScoreEntry{};
+    --table.tableCount;
+    table.tableFull = 0;
+    WriteScoreFile(d, table);
+    d.scores = table;
+    return;
+  }
 }
 
 void MonthlyRollover(Door& d) {

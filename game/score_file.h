@@ -38,12 +38,23 @@ void LoadScores(Door& d);
 // Orders the players by score value, highest first; equal values keep their order.
 void SortScores(ScoreTable& table);
 
+// Under a ScoreFileLock, for a caller the start-up load did not find: reads the score file
+// afresh and finds him in it as LoadScores does; when he is still not there and the table has
+// room, takes his place with the new player's account and the visit's day, sorts, replaces the
+// file and keeps that table as the visit's. Nothing is taken when another node has closed the
+// visit's month meanwhile.
+void TakeNewcomersPlace(Door& d);
+
 // Under a ScoreFileLock: reads the score file afresh, writes the player's account and the
 // visit's day into it (adding the player when missing and there is room), sorts, replaces the
 // file and keeps that table as the visit's. When another node has started a later month since
 // the visit began, the result stays out of the new table and only counts for the closed
 // month's champion.
 void SaveScores(Door& d);
+
+// Under a ScoreFileLock, for a visit that ends without a save: takes the place its admission
+// took back out of the score file as it now is.
+void GiveBackPlace(Door& d);
 
 // Starts a new month when the visit's month (or year) differs from the table's start. The
 // score file's header as read under the lock decides, so that only one node crowns a

@@ -38,6 +38,12 @@ std::string Record(const std::string& name, const std::string& date, const std::
   return RecordLine({name, date, score});
 }
 
+// A record as FakeBoard::Lines gives it, without its line end.
+std::string RecordText(const std::string& name, const std::string& date, const std::string& score) {
+  const std::string line = Record(name, date, score);
+  return line.substr(0, line.size() - 2);
+}
+
 // Runs action once, just before the door's first attempt at the score file's lock: what
 // another node does between this visit's start and its save.
 void BeforeTheLock(FakeBoard& board, std::function<void()> action) {
@@ -171,6 +177,15 @@ TEST(SharedScoreFile, AVisitPastMidnightIsStampedWithTheDayItBegan) {
   }
 }
 
+// A table with one free place: the header and 49 players.
+std::vector<std::vector<std::string>> OnePlaceLeft() {
+  std::vector<std::vector<std::string>> records = {{"", "12-01-2026", ""}};
+  for (int i = 1; i <= 49; ++i) {
+    records.push_back({"Player " + std::to_string(i), "12-21-2026", NumberText(1000 - i)});
+  }
+  return records;
+}
+
 // Runs action once, at the first wait of board's visit after its caller was sent text: what
 // another node does while this visit is at that point.
 void WhenShown(FakeBoard& board, const std::string& text, std::function<void()> action) {
@@ -188,6 +203,90 @@ std::unique_ptr<FakeBoard> SecondNewcomer(FakeBoard& first) {
   first.SetDoorInfoLine(1, "Bob Two");  // the first visit has read the shared drop file
   second->caller.TypeAt(0ms, kNewAndLeaving);
   return second;
+}
+
+void ExpectToldNoRoom(FakeBoard& board) {
+  EXPECT_EQ(board.door().exitReason, ExitReason::kNoRoom);
+  EXPECT_THAT(board.caller.Received(), HasSubstr("Sorry, there is no room available in"));
+  EXPECT_THAT(board.caller.Received(), Not(HasSubstr("Your name was not found")));
+  EXPECT_THAT(board.caller.Received(), Not(HasSubstr("Main Menu")));
+}
+
+TEST(SharedScoreFile, ANewcomersPlaceIsTakenWhenHeIsAdmitted) {
+  auto first = FakeBoard::RemoteCaller("Ann One", "MONO");
+  first->WriteScores(OnePlaceLeft());
+  first->caller.TypeAt(0ms, "\r\r\r\r");
+  first->caller.TypeAt(10s, "4\r");
+  std::unique_ptr<FakeBoard> second;
+  // While the first plays, a second newcomer calls on another node.
+  WhenShown(*first, "Main Menu", [&] {
+    EXPECT_THAT(first->ReadFile(kScoreFileName), HasSubstr(Record("Ann One", kToday, " 100")));
+    second = SecondNewcomer(*first);
+    EXPECT_EQ(second->Run(), 0);
+  });
+  EXPECT_EQ(first->Run(), 0);
+  ASSERT_NE(second, nullptr);
+  ExpectToldNoRoom(*second);
+  const std::vector<std::string> lines = first->Lines(kScoreFileName);
+  EXPECT_EQ(lines.size(), 51u);
+  EXPECT_THAT(lines, Contains(RecordText("Ann One", kToday, " 100")));
+  EXPECT_THAT(lines, Not(Contains(HasSubstr("Bob Two"))));
+}
+
+TEST(SharedScoreFile, ANewcomerIsAdmittedByTheFileAsItIsWhenHeArrives) {
+  // The second visit loaded the table with its one free place; the first took it and saved
+  // before the second was through its title.
+  auto second = FakeBoard::RemoteCaller("Bob Two", "MONO");
+  second->WriteScores(OnePlaceLeft());
+  second->caller.TypeAt(0ms, kNewAndLeaving);
+  std::unique_ptr<FakeBoard> first;
+  BeforeTheLock(*second, [&] {
+    first = FakeBoard::AnotherNode(*second);
+    second->SetDoorInfoLine(1, "Ann One");
+    first->caller.TypeAt(0ms, kNewAndLeaving);
+    EXPECT_EQ(first->Run(), 0);
+  });
+  EXPECT_EQ(second->Run(), 0);
+  ASSERT_NE(first, nullptr);
+  ExpectToldNoRoom(*second);
+  EXPECT_THAT(second->Lines(kScoreFileName), Contains(RecordText("Ann One", kToday, " 100")));
+  EXPECT_THAT(second->Lines(kScoreFileName), Not(Contains(HasSubstr("Bob Two"))));
+}
+
+TEST(SharedScoreFile, ANewcomerWhoseVisitIsNotSavedGivesHisPlaceBack) {
+  const struct {
+    const char* what;
+    std::function<void(FakeBoard&)> end;
+    ExitReason reason;
+  } cases[] = {
+      {"forced off", [](FakeBoard& board) { board.keyboard.PressAt(20s, ExtendedKey(kScanF10)); },
+       ExitReason::kForcedOff},
+      {"a failure",
+       [](FakeBoard& board) {
+         board.RemoveFile(kInstructionsFileName);
+         board.caller.TypeAt(20s, "3\r");
+       },
+       ExitReason::kFailure},
+  };
+  for (const auto& c : cases) {
+    auto board = FakeBoard::RemoteCaller("Ann One", "MONO");
+    board->WriteScores({{"", "12-01-2026", ""}, {"Player 1", "12-21-2026", " 300"}});
+    board->caller.TypeAt(0ms, "\r\r\r\r");
+    c.end(*board);
+    // Another node saves while this visit plays; the give-back keeps what it saved.
+    std::unique_ptr<FakeBoard> other;
+    WhenShown(*board, "Main Menu", [&] {
+      EXPECT_THAT(board->ReadFile(kScoreFileName), HasSubstr("Ann One")) << c.what;
+      other = SecondNewcomer(*board);
+      EXPECT_EQ(other->Run(), 0) << c.what;
+    });
+    board->Run();
+    EXPECT_EQ(board->door().exitReason, c.reason) << c.what;
+    EXPECT_EQ(board->ReadFile(kScoreFileName), Record("", "12-01-2026", "") +
+                                                   Record("Player 1", "12-21-2026", " 300") +
+                                                   Record("Bob Two", kToday, " 100"))
+        << c.what;
+  }
 }
 
 TEST(SharedScoreFile, AResultBelongsToTheMonthItsVisitBeganIn) {

@@ -63,6 +63,9 @@ struct Door : Terminal {
   std::int16_t rememberedTurn = 0;
 
   ScoreTable scores;
+  // A newcomer's place taken in the score file on his admission, until a save makes it his
+  // result; a visit that ends without a save gives it back.
+  std::string reservedName;
   RandomState random;
 
   bool scoresLoaded = false;  // the start-up load has completed: the exit may save
