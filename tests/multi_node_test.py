@@ -6,7 +6,8 @@ champion, once. Also: a missing score file is named on standard error.
 
 Usage: multi_node_test.py PROGRAM DATA_FOLDER CASE
   CASE: nodes=N, new-month=N, killed=N (N visits killed at random moments, the files whole
-        after each; then a visit that saves), missing-scores
+        after each; then a visit that saves), one-place (two newcomers, one free place),
+        missing-scores
 """
 import datetime
 import os
@@ -89,9 +90,9 @@ class Node:
         self.error = None
         self.money = None
 
-    def play(self, deadline):
+    def play(self, deadline, typed=None):
         try:
-            self.caller.sendall(whole_day(self.number).encode())
+            self.caller.sendall((typed or whole_day(self.number)).encode())
             self.received = read_to_end(self.caller, self.received, deadline)
             plain = ANSI.sub(b"", self.received)
             found = re.search(rb"You end today with \$([0-9,]+)", plain)
@@ -284,6 +285,48 @@ def case_killed(program, data, count):
                       "and the next visit saved")
 
 
+def case_one_place(program, data):
+    """Two newcomers on two nodes, both past their start with one free place in the table: the
+    first to answer his title takes it; the second is told there is no room before he plays."""
+    scores = [("", datetime.date.today().strftime("%m-01-%Y"), "")]
+    scores += [(f"Player {i}", today_text(), f" {1000 - i}") for i in range(1, 50)]
+    callers = ["Caller A", "Caller B"]
+    folder = door_folder(data, callers, scores)
+    failures = []
+    deadline = time.monotonic() + VISIT_LIMIT_SECONDS
+    first, second = (Node(program, folder, i + 1, name) for i, name in enumerate(callers))
+    try:
+        for node in (first, second):
+            node.received = read_until(node.caller, b"to continue...", b"", deadline)
+        first.caller.sendall(b"\r")
+        # The new player's screen comes after his place was taken.
+        first.received = read_until(first.caller, b"of $100 dollars.", first.received, deadline)
+        second.caller.sendall(b"\r\r\r\r4\r")
+        second.received = read_to_end(second.caller, second.received, deadline)
+        shown = ANSI.sub(b"", second.received)
+        if b"Sorry, there is no room available in" not in shown:
+            failures.append(f"the second newcomer was not refused: {shown[-300:]!r}")
+        if b"Your name was not found" in shown or b"Main Menu" in shown:
+            failures.append("the second newcomer was let in")
+        first.play(deadline, whole_day(first.number)[1:])
+    finally:
+        for node in (first, second):
+            status, stderr = node.finish()
+            if node.error:
+                failures.append(f"{node.name}: {node.error}")
+            if status != 0:
+                failures.append(f"{node.name}: exit status {status}: {stderr.strip()}")
+    try:
+        check_table(folder, [first], failures)
+        names = [fields[0] for fields in table_of(folder)[1:]]
+        if len(names) != 50 or "Caller A" not in names or "Caller B" in names:
+            failures.append(f"the table holds {len(names)} players, Caller A "
+                            f"{'in' if 'Caller A' in names else 'missing'}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return failures, "two newcomers for one free place: the second refused at once, the first saved"
+
+
 def case_missing_scores(program, data):
     folder = door_folder(data, ["John Doe"], [])
     os.remove(os.path.join(folder, "Quarr.dat"))
@@ -313,6 +356,8 @@ def main():
         failures, passed = case_new_month(program, data, int(count))
     elif kind == "killed":
         failures, passed = case_killed(program, data, int(count))
+    elif kind == "one-place":
+        failures, passed = case_one_place(program, data)
     elif kind == "missing-scores":
         failures, passed = case_missing_scores(program, data)
     else:
