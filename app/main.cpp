@@ -46,8 +46,8 @@ namespace {
 
 using namespace quarrigan;
 
-// Without a terminal to draw on, what the console shows is printed as plain lines at the end,
-// so that a refusal or a failure can still be read.
+// What the console showed, as plain lines: after a failure the sysop can still read it, on the
+// terminal given back or in the board's log of the door's output.
 void PrintConsoleText(const Screen& screen) {
   // Every row written, and the empty ones above the cursor.
   int lastRow = screen.CursorRow() - 1;
@@ -299,8 +299,8 @@ int main(int argc, char** argv) {
   if (drawn) renderer.FlushAndFinish();
   // The lines below end in LF alone: the terminal's own settings translate them.
   keyboard.Stop();
-  // A failure stays readable once the terminal is back to its own screen.
-  if (localConsole && (!drawn || status != 0)) PrintConsoleText(screen);
+  // Only after a failure: a board that logs the door's output would get a screen per call.
+  if (localConsole && status != 0) PrintConsoleText(screen);
   for (const std::string& line : consoleMessages) std::fputs(line.c_str(), stderr);
   // What failed, for a sysop who reads the board's log of the door's standard error.
   for (const RuntimeFailure& failure : door.failures) {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The real program on the caller's connections as boards hand them over: a TCP connection the
 door makes to the board's listener, standard I/O on a pseudo-terminal (a whole game, and a
-hang-up of the master side), and the board's hang-up and terminate signals in local mode.
+hang-up of the master side), and the board's hang-up and terminate signals in local mode; what
+it leaves on its standard output at the end.
 
 Usage: caller_line_program_test.py PROGRAM DATA_FOLDER CASE
 """
@@ -248,12 +249,50 @@ def signal_case(program, data, arguments, signal_number):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def socket_visit(program, folder):
+    """The door with its caller on a socket pair and its standard output a pipe, as a board
+    that logs what its doors print; returns the door and the caller's end."""
+    door, caller = socket.socketpair()
+    child = subprocess.Popen([program, "--socket=%d" % door.fileno(), "1"], cwd=folder,
+                             pass_fds=[door.fileno()], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    door.close()
+    return child, caller
+
+
+def end_output_case(program, data, fails):
+    """Without a terminal, the last local screen is printed after a failure and only then."""
+    folder = door_folder(data)
+    if fails:
+        os.remove(os.path.join(folder, "Quarr.dat"))
+    child, connection = socket_visit(program, folder)
+    try:
+        caller = Caller(connection.fileno(), connection.fileno())
+        caller.wait_for("Error  53" if fails else "to continue...")
+        connection.close()  # the caller hangs up
+        output, _ = child.communicate(timeout=STEP_SECONDS)
+        if child.returncode != (1 if fails else 0):
+            raise Failure("exit status %d" % child.returncode)
+        screen = output.decode("utf-8")
+        if fails and "Please notify SYSOP, Program failure in Quarrigan\nError  53\n" not in screen:
+            raise Failure("the failure's screen is not on standard output: %r" % screen)
+        if not fails and screen:
+            raise Failure("a visit that ended well printed %r" % screen)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     cases = {
         "connect": lambda: connect_case(program, data),
         "pty-game": lambda: pty_game_case(program, data),
         "pty-hangup": lambda: pty_hangup_case(program, data),
+        "quiet-end": lambda: end_output_case(program, data, False),
+        "failure-screen": lambda: end_output_case(program, data, True),
         "signals": lambda: [signal_case(program, data, arguments, number)
                             for arguments in (["--stdio", "1"], ["LOCAL"], ["1"])
                             for number in (signal.SIGHUP, signal.SIGTERM)],
