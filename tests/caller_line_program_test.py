@@ -200,6 +200,35 @@ def whole_game_on_pty(caller):
     whole_game(caller)
 
 
+def pty_goodbye_case(program, data):
+    """A board that reads the pty late and stops relaying once the door has ended: the door
+    waits for it, so that the whole goodbye is read while the door still runs."""
+    folder = door_folder(data)
+    master, slave, child, _ = start_on_pty(program, folder)
+    os.close(slave)  # only the door holds the slave, as under a board
+    try:
+        caller = Caller(master, master)
+        to_menu(caller)
+        caller.type("4\r")  # leave at once
+        time.sleep(0.3)  # the board is busy elsewhere
+        if child.poll() is not None:
+            raise Failure("the door ended before the board had read its goodbye")
+        caller.wait_for_end()  # what the pty still holds, then its end
+        goodbye = ("Closing the WILDCAT! Door and Returning to Quarrigan Sample BBS\r\n"
+                   "Please Wait...\r\n\r\n").encode("cp437")
+        if not caller.text.endswith(goodbye):
+            raise Failure("the goodbye did not arrive whole: %r" % caller.text[-200:])
+        status = wait_exit(child, "the goodbye")
+        if status != 0:
+            raise Failure("exit status %d" % status)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        os.close(master)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def pty_hangup_case(program, data):
     folder = door_folder(data)
     master, slave, child, _ = start_on_pty(program, folder)
@@ -291,6 +320,7 @@ def main():
         "connect": lambda: connect_case(program, data),
         "pty-game": lambda: pty_game_case(program, data),
         "pty-hangup": lambda: pty_hangup_case(program, data),
+        "pty-goodbye": lambda: pty_goodbye_case(program, data),
         "quiet-end": lambda: end_output_case(program, data, False),
         "failure-screen": lambda: end_output_case(program, data, True),
         "signals": lambda: [signal_case(program, data, arguments, number)

@@ -2,11 +2,15 @@
 #include "runtime/posix/descriptor_write.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -66,18 +70,80 @@ WriteResult WriteFully(int fd, std::string_view bytes, bool isSocket,
   return {WriteOutcome::kDone};
 }
 
-void DrainOutput(int fd, std::chrono::milliseconds limit) {
+namespace {
+
+// Linux numbers its pseudo-terminal slaves (/dev/pts/N) with these device majors.
+constexpr unsigned int kFirstPtySlaveMajor = 136;
+constexpr unsigned int kPtySlaveMajors = 8;
+
+int MillisLeft(SteadyClock::time_point deadline) {
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+      0, std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count()));
+}
+
+// Every read of a pty's master that leaves it (almost) nothing to read wakes the writers of
+// the slave; so does every write to the slave, which is why the watch starts after the last
+// one. An edge-triggered watch reports each wake once: the first report after the watch's own
+// start is the board having read. If the board read before the watch began, no wake comes and
+// the wait runs to its limit, which costs time but loses nothing.
+void WaitForPtyReader(int fd, std::chrono::milliseconds limit) {
+  const int watch = epoll_create1(EPOLL_CLOEXEC);
+  if (watch < 0) return;
+  epoll_event line{};
+  line.events = EPOLLOUT | EPOLLET;
+  epoll_event signal{};
+  signal.events = EPOLLIN;
+  const int hangupFd = HangupDescriptor();
+  bool watching = epoll_ctl(watch, EPOLL_CTL_ADD, fd, &line) == 0;
+  if (watching && hangupFd >= 0) {
+    watching = epoll_ctl(watch, EPOLL_CTL_ADD, hangupFd, &signal) == 0;
+  }
+  const auto deadline = SteadyClock::now() + limit;
+  epoll_event events[2];
+  // The first report is the line as it stands, not a read; a hang-up ends the wait at once.
+  int count = watching ? epoll_wait(watch, events, 2, 0) : -1;
+  bool done = count < 0;
+  for (int i = 0; i < count; ++i) {
+    if (events[i].events & (EPOLLHUP | EPOLLERR | EPOLLIN)) done = true;
+  }
+  while (!done && !HangupRequested()) {
+    const int left = MillisLeft(deadline);
+    if (left == 0) break;
+    count = epoll_wait(watch, events, 2, left);
+    if (count < 0 && errno == EINTR) continue;
+    done = true;  // the reader's wake, a hang-up, the limit, or a failure to wait
+  }
+  close(watch);
+}
+
+// A pseudo-terminal's slave side: the door's end of a board's pty.
+bool IsPseudoTerminal(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  const unsigned int deviceMajor = major(info.st_rdev);
+  return deviceMajor >= kFirstPtySlaveMajor && deviceMajor < kFirstPtySlaveMajor + kPtySlaveMajors;
+}
+
+}  // namespace
+
+void DrainOutput(int fd, std::chrono::milliseconds limit, std::chrono::milliseconds ptyLimit) {
   if (!isatty(fd)) return;
+  if (IsPseudoTerminal(fd)) {
+    WaitForPtyReader(fd, ptyLimit);
+    return;
+  }
   const auto deadline = SteadyClock::now() + limit;
   for (;;) {
     int queued = 0;
     if (ioctl(fd, TIOCOUTQ, &queued) != 0) return;
     if (queued == 0) break;
-    if (SteadyClock::now() >= deadline) {
+    if (SteadyClock::now() >= deadline || HangupRequested()) {
       tcflush(fd, TCOFLUSH);
       return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    // A serial driver offers no wake for an emptied queue short of tcdrain(), which has no
+    // bound: a short sleep between looks, for at most the limit.
+    std::this_thread::sleep_for(std::chrono::milliseconds{10});
   }
   // The driver's queue is empty: what is left is the UART's few bytes.
   tcdrain(fd);

@@ -28,11 +28,17 @@ WriteResult WriteFully(int fd, std::string_view bytes, bool isSocket,
                        std::chrono::milliseconds stallLimit, bool giveUpOnHangup = true);
 
 inline constexpr std::chrono::milliseconds kDrainLimit{2'000};
+inline constexpr std::chrono::milliseconds kPseudoTerminalDrainLimit{1'000};
 
-// On a terminal (a serial device or a pty), waits until what was written has left, for at
-// most the limit, so that a board that stops reading as the door ends still gets the last
-// words; what a stuck line still holds after that is discarded, so that closing cannot hang.
-// Does nothing on other descriptors, whose written bytes are the kernel's to deliver.
-void DrainOutput(int fd, std::chrono::milliseconds limit = kDrainLimit);
+// On a terminal, waits (bounded) until what was written has been taken, so that a board that
+// stops reading as the door ends still gets the last words. A serial device is waited on until
+// its output queue is empty, for at most `limit`; what a stuck line still holds after that is
+// discarded, so that closing cannot hang. A pseudo-terminal's kernel keeps no count of what its
+// reader has yet to take, so there the wait is for the reader's next read after the last
+// write, for at most `ptyLimit`. Either ends at once on a hang-up (of the line, or asked for by
+// a signal). Does nothing on other descriptors, whose written bytes are the kernel's to
+// deliver.
+void DrainOutput(int fd, std::chrono::milliseconds limit = kDrainLimit,
+                 std::chrono::milliseconds ptyLimit = kPseudoTerminalDrainLimit);
 
 }  // namespace quarrigan

@@ -7,11 +7,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "runtime/posix/hangup_signal.h"
 #include "testing/descriptors.h"
 #include "testing/test_pty.h"
 
@@ -83,8 +87,69 @@ TEST(DrainOutputDeathTest, AStuckTerminalIsLeftAtTheBound) {
         tcsetattr(pty.Slave(), TCSANOW, &raw);
         fcntl(pty.Slave(), F_SETFL, O_NONBLOCK);
         WriteFully(pty.Slave(), std::string(1 << 20, 'q'), false, 50ms);
-        DrainOutput(pty.Slave(), 200ms);
+        DrainOutput(pty.Slave(), 200ms, 200ms);
         DrainOutput(STDERR_FILENO, 200ms);  // not a terminal under ctest: nothing to do
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+void MakeRaw(int fd) {
+  termios raw{};
+  tcgetattr(fd, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(fd, TCSANOW, &raw);
+}
+
+// A board that reads its pty late, and stops reading once the door has ended: the last words
+// are read before the drain lets the door end.
+TEST(DrainOutput, APseudoTerminalsLateReaderGetsTheLastWordsBeforeTheEnd) {
+  TestPty pty;
+  ASSERT_TRUE(pty.Ok());
+  MakeRaw(pty.Slave());
+  const std::string goodbye = "Please Wait...\r\n";
+  ASSERT_EQ(write(pty.Slave(), goodbye.data(), goodbye.size()),
+            static_cast<ssize_t>(goodbye.size()));
+  std::atomic<bool> reading{false};
+  std::string received;
+  std::thread board([&] {
+    std::this_thread::sleep_for(200ms);
+    reading = true;
+    received = pty.Shown();
+  });
+  DrainOutput(pty.Slave(), 5s, 5s);
+  const bool readBeforeTheEnd = reading;
+  board.join();
+  EXPECT_TRUE(readBeforeTheEnd);
+  EXPECT_EQ(received, goodbye);
+}
+
+// A line that is gone holds nothing up: neither a pty whose board has closed it, nor a line
+// whose board has asked for the end. The bounds are far past the child's alarm.
+TEST(DrainOutputDeathTest, APseudoTerminalHungUpOrAnEndAskedForIsNotWaitedOn) {
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        auto pty = std::make_unique<TestPty>();
+        if (!pty->Ok()) std::exit(2);
+        const int slave = dup(pty->Slave());
+        MakeRaw(slave);
+        [[maybe_unused]] ssize_t written = write(slave, "bye", 3);
+        pty.reset();  // the board closes its side
+        DrainOutput(slave, 60s, 60s);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        TestPty pty;
+        if (!pty.Ok()) std::exit(2);
+        MakeRaw(pty.Slave());
+        [[maybe_unused]] ssize_t written = write(pty.Slave(), "bye", 3);
+        InstallHangupSignals();
+        raise(SIGHUP);
+        DrainOutput(pty.Slave(), 60s, 60s);
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");

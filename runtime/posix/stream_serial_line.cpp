@@ -112,6 +112,7 @@ void StreamSerialLine::Open(const std::string&) {
   rawModeSlot_ = EnterRawMode(readFd_);
   open_ = true;
   peerGone_ = false;
+  wrote_ = false;
   // What the caller typed ahead is found by the first wait: nothing is read before the door
   // has sent its first screen.
   mayRead_ = false;
@@ -120,7 +121,8 @@ void StreamSerialLine::Open(const std::string&) {
 }
 
 void StreamSerialLine::Write(std::string_view bytes) {
-  if (!open_ || peerGone_) return;
+  if (!open_ || peerGone_ || bytes.empty()) return;
+  wrote_ = true;
   const WriteResult result = WriteFully(writeFd_, bytes, writeIsSocket_, writeStallLimit_);
   if (result.outcome == WriteOutcome::kStalled) peerGone_ = true;
   if (result.outcome == WriteOutcome::kFailed) {
@@ -181,7 +183,7 @@ std::uint8_t StreamSerialLine::ModemStatus() {
 
 void StreamSerialLine::Close() {
   if (!open_) return;
-  if (!peerGone_) DrainOutput(writeFd_);
+  if (!peerGone_ && wrote_) DrainOutput(writeFd_);
   if (rawModeSlot_ >= 0) RunTerminalRestore(rawModeSlot_);
   rawModeSlot_ = -1;
   fcntl(writeFd_, F_SETFL, writeFlags_);

@@ -61,6 +61,7 @@ class StreamSerialLine : public SerialLine {
   bool open_ = false;
   bool peerGone_ = false;
   bool mayRead_ = false;
+  bool wrote_ = false;  // since Open(): a line that sent nothing has nothing to drain
   bool writeIsSocket_ = false;
   int readFlags_ = 0;
   int rawModeSlot_ = -1;  // the terminal settings to put back, when the caller is on a tty

@@ -88,6 +88,7 @@ void TtySerialLine::Open(const std::string& deviceText) {
   fd_ = fd;
   devicePath_ = port->second;
   stalled_ = false;
+  wrote_ = false;
   carrierSeenLow_ = false;
   status_ = kCarrierDetect;  // a device without modem lines has nothing to lose
   if (hasModemLines_) NoteModemLines(bits);
@@ -98,7 +99,8 @@ void TtySerialLine::Open(const std::string& deviceText) {
 }
 
 void TtySerialLine::Write(std::string_view bytes) {
-  if (!IsOpen() || stalled_) return;
+  if (!IsOpen() || stalled_ || bytes.empty()) return;
+  wrote_ = true;
   const WriteResult result = WriteFully(fd_, bytes, false, writeStallLimit_);
   if (result.outcome == WriteOutcome::kStalled) stalled_ = true;
   if (result.outcome == WriteOutcome::kFailed) {
@@ -238,7 +240,7 @@ void TtySerialLine::SetModemControl(std::uint8_t value) {
 }
 
 void TtySerialLine::Close() {
-  if (fd_ >= 0 && !CarrierLost()) DrainOutput(fd_);
+  if (fd_ >= 0 && !CarrierLost() && wrote_) DrainOutput(fd_);
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   received_.clear();

@@ -74,6 +74,7 @@ class TtySerialLine : public SerialLine {
   bool hasModemLines_ = true;
   std::uint8_t controlShadow_ = kDataTerminalReady | kRequestToSend;
   bool stalled_ = false;
+  bool wrote_ = false;  // since Open(): a line that sent nothing has nothing to drain
   bool carrierSeenLow_ = false;
   std::uint8_t status_ = 0;
   std::string received_;
