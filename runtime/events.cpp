@@ -47,6 +47,13 @@ void Events::Bind(TrapKey key, std::function<void()> handler) {
   traps_[static_cast<int>(key)].handler = std::move(handler);
 }
 
+void Events::StopHolding(TrapKey key) {
+  const int index = static_cast<int>(key);
+  traps_[index].holds = false;
+  std::erase_if(queue_,
+                [index](const std::string& queued) { return TrapIndexOf(queued) == index; });
+}
+
 void Events::StartTimer(std::function<void()> handler) {
   tickHandler_ = std::move(handler);
   timerOn_ = true;
@@ -99,11 +106,21 @@ void Events::ReadKeyboard() {
 }
 
 bool Events::RunOneTrapKey() {
-  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-    int index = TrapIndexOf(*it);
-    if (index < 0) continue;
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    const int index = TrapIndexOf(*it);
+    if (index < 0) {
+      ++it;
+      continue;
+    }
     Trap& trap = traps_[index];
-    if (!trap.armed || trap.running || !trap.handler) continue;
+    if (trap.running && !trap.holds) {
+      it = queue_.erase(it);
+      continue;
+    }
+    if (!trap.armed || trap.running || !trap.handler) {
+      ++it;
+      continue;
+    }
     queue_.erase(it);
     RunningFlag running(trap.running);
     trap.handler();

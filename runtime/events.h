@@ -26,6 +26,10 @@ class Events {
   void Disarm(TrapKey key);
   // Binding does not arm.
   void Bind(TrapKey key, std::function<void()> handler);
+  // From now on a press of this key is no longer held for later: the presses queued now are
+  // dropped, and so is one that comes while its handler runs. Once the visit has begun to end,
+  // a record or a chat asked for earlier must not start inside the exit.
+  void StopHolding(TrapKey key);
 
   // Switches the periodic timer on; the first tick falls due one period from now.
   void StartTimer(std::function<void()> handler);
@@ -65,6 +69,7 @@ class Events {
   struct Trap {
     bool armed = false;
     bool running = false;
+    bool holds = true;
     std::function<void()> handler;
   };
 

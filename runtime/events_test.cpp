@@ -124,5 +124,35 @@ TEST(Events, ASuspendedMinuteGoesOnWithWhatWasLeftOfIt) {
   }
 }
 
+// Once a visit has begun to end, F2 is no longer held: presses waiting from before are dropped,
+// a new press still runs, and one that comes while it runs is dropped instead of held.
+TEST(Events, AKeyNoLongerHeldDropsItsWaitingPressesAndThoseDuringItsHandler) {
+  EventRig rig;
+  rig.Bind(TrapKey::kF10, "F10");
+  rig.Bind(TrapKey::kF2, "F2", [&rig] {
+    rig.clock.Advance(1s);
+    rig.events.Poll();
+  });
+  rig.keyboard.PressAt(0ms, kF2);
+  rig.keyboard.PressAt(0ms, kF10);
+  {
+    Events::HoldAll hold(rig.events);  // read into the queue, not run
+    rig.events.Poll();
+  }
+  rig.events.StopHolding(TrapKey::kF2);
+  rig.events.Poll();
+  EXPECT_THAT(rig.trace, ElementsAre("F10 in", "F10 out"));
+
+  rig.trace.clear();
+  rig.keyboard.PressAt(1s, kF2);
+  rig.keyboard.PressAt(2s, kF2);  // while the first runs
+  rig.clock.AdvanceTo(1s);
+  rig.events.Poll();
+  rig.clock.AdvanceTo(10s);
+  rig.events.Poll();
+  EXPECT_THAT(rig.trace, ElementsAre("F2 in", "F2 out"));
+  EXPECT_FALSE(rig.events.HasQueuedKeys());
+}
+
 }  // namespace
 }  // namespace quarrigan
