@@ -35,9 +35,7 @@ void EraseChatCharacter(Terminal& t) {
 }  // namespace
 
 void SysopChat(Terminal& t) {
-  const std::string doingBefore = t.doing;
-  const std::string sinceBefore = t.doingSince;
-  SetDoing(t, "chat");
+  const DoingScope doing(t, "chat");
   t.events.SuspendTimer();
   const std::string savedOutText = t.outText;
   t.echoPending = false;
@@ -92,8 +90,6 @@ void SysopChat(Terminal& t) {
   NewLines(t, 2);
   t.outText = savedOutText;
   NewLine(t);
-  t.doing = doingBefore;
-  t.doingSince = sinceBefore;
 }
 
 void ShowUserRecord(Terminal& t, const UserRecord& record) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -67,13 +68,38 @@ struct Terminal {
   // listing of the running visits.
   std::string doing;
   std::string doingSince;
+  // Told whenever doing changes, for a report that cannot read it when it is needed (a crash).
+  std::function<void(const std::string&)> doingChanged;
 };
+
+inline void SetDoing(Terminal& t, std::string what, std::string since) {
+  t.doing = std::move(what);
+  t.doingSince = std::move(since);
+  if (t.doingChanged) t.doingChanged(t.doing);
+}
 
 inline void SetDoing(Terminal& t, std::string what) {
   if (t.doing == what) return;
-  t.doing = std::move(what);
-  t.doingSince = t.platform.clock.TimeText();
+  SetDoing(t, std::move(what), t.platform.clock.TimeText());
 }
+
+// What a handler is doing, for as long as it runs: the interrupted activity is shown again
+// when it returns or an ending unwinds it.
+class DoingScope {
+ public:
+  DoingScope(Terminal& t, std::string what)
+      : terminal_(t), doingBefore_(t.doing), sinceBefore_(t.doingSince) {
+    SetDoing(t, std::move(what));
+  }
+  ~DoingScope() { SetDoing(terminal_, std::move(doingBefore_), std::move(sinceBefore_)); }
+  DoingScope(const DoingScope&) = delete;
+  DoingScope& operator=(const DoingScope&) = delete;
+
+ private:
+  Terminal& terminal_;
+  std::string doingBefore_;
+  std::string sinceBefore_;
+};
 
 // Every ending of a visit: the reason is set and the exit path takes over from whatever ran.
 [[noreturn]] inline void EndVisit(Terminal& t, ExitReason reason) {

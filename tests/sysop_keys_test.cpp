@@ -9,6 +9,7 @@
 namespace quarrigan {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -52,6 +53,30 @@ TEST(SysopChat, TheMinuteGoesOnWithWhatWasLeftOfIt) {
     board->keyboard.PressAt(c.forcedOffAt, kF10);
     EXPECT_EQ(board->Run(), 0);
     EXPECT_EQ(board->door().minutesLeft, c.minutesLeft) << c.forcedOffAt.count();
+  }
+}
+
+// The sysop's listing shows the chat while it runs, then what the chat interrupted, with the
+// time that began; the chat's end by F10 leaves the listing to the exit.
+TEST(SysopChat, TheListingShowsTheChatOnlyWhileItRuns) {
+  for (const bool leftByEsc : {true, false}) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+    board->keyboard.PressAt(61s, kF7);
+    if (leftByEsc) board->keyboard.PressAt(62s, "\x1b");
+    board->keyboard.PressAt(63s, kF10);
+    std::vector<std::string> seen;
+    board->wait().SetObserver([&] {
+      const std::string now = board->door().doing + " since " + board->door().doingSince;
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+    });
+    EXPECT_EQ(board->Run(), 0);
+    if (leftByEsc) {
+      EXPECT_THAT(
+          seen, ElementsAre("title since 14:30:00", "chat since 14:31:01", "title since 14:30:00"));
+    } else {
+      EXPECT_THAT(seen, ElementsAre("title since 14:30:00", "chat since 14:31:01"));
+    }
+    EXPECT_EQ(board->door().doing, "leaving");
   }
 }
 
