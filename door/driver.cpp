@@ -1,12 +1,10 @@
 // The driver: the one place that catches the endings.
 #include "door/driver.h"
 
-#include <functional>
-
 #include "door/error_trap.h"
 #include "door/exit_door.h"
 #include "door/start_door.h"
-#include "runtime/endings.h"
+#include "runtime/error_numbers.h"
 
 namespace quarrigan {
 
@@ -15,39 +13,78 @@ namespace {
 // Status of a program ended by a second failure.
 constexpr int kFailedTwice = 1;
 
+enum class Step { kStart, kTrap, kExit };
+
+// Whatever the door did not expect (no memory, a library's own failure, a broken invariant)
+// is a failure like any other, so that the visit is still logged and ends through the exit.
+RuntimeFailure Unexpected(const std::exception& exception) {
+  const std::string what = exception.what();
+  return RuntimeFailure{kErrorPathFileAccess, what.empty() ? "unexpected failure" : what};
+}
+
+// A second failure ends the program at once. The trap's own line is still owed when showing
+// its message is what failed.
+int EndAtOnce(Door& d) {
+  try {
+    WriteErrorLog(d);
+  } catch (const RuntimeFailure& again) {
+    d.failures.push_back(again);
+  }
+  // Closing sends what the line still holds, which can fail on a broken line too.
+  try {
+    d.platform.serial.Close();
+  } catch (const RuntimeFailure& again) {
+    d.failures.push_back(again);
+  }
+  return kFailedTwice;
+}
+
+// The visit has begun to end: a record or a chat the sysop asked for while his earlier one
+// ran must not start inside the trap or the exit. F10 and the minute tick go on as before.
+void StopHeldSysopKeys(Door& d) {
+  d.events.StopHolding(TrapKey::kF2);
+  d.events.StopHolding(TrapKey::kF7);
+}
+
 }  // namespace
 
 int RunDoor(Door& d) {
-  std::function<void()> step = [&d] { StartDoor(d); };
+  Ending ending;
+  Step step = Step::kStart;
   for (;;) {
+    std::optional<RuntimeFailure> failure;
     try {
-      step();
-      // Every step ends by throwing; one that returns has nothing more to do.
-      step = [&d] { ExitDoor(d); };
+      switch (step) {
+        case Step::kStart:
+          StartDoor(d);
+          break;
+        case Step::kTrap:
+          OnRuntimeError(d, *ending.failure);
+          break;
+        case Step::kExit:
+          ExitDoor(d);
+          return ending.Status();
+      }
+      // Start-up and the trap end by throwing; one that returns has nothing more to do.
+      step = Step::kExit;
     } catch (const ProgramEnd& end) {
       return end.status;
     } catch (const DoorExit&) {
-      step = [&d] { ExitDoor(d); };
-    } catch (const RuntimeFailure& failure) {
-      d.failures.push_back(failure);
-      if (d.trapEntered) {
-        // The trap's own line is still owed when showing its message is what failed.
-        try {
-          WriteErrorLog(d);
-        } catch (const RuntimeFailure& again) {
-          d.failures.push_back(again);
-        }
-        // Closing sends what the line still holds, which can fail on a broken line too.
-        try {
-          d.platform.serial.Close();
-        } catch (const RuntimeFailure& again) {
-          d.failures.push_back(again);
-        }
-        return kFailedTwice;
-      }
-      d.trapEntered = true;
-      step = [&d, number = failure.number] { OnRuntimeError(d, number); };
+      ending.reason = d.exitReason;
+      step = Step::kExit;
+    } catch (const RuntimeFailure& raised) {
+      failure = raised;
+    } catch (const std::exception& unexpected) {
+      failure = Unexpected(unexpected);
     }
+    if (failure) {
+      d.failures.push_back(*failure);
+      if (d.trapEntered) return EndAtOnce(d);
+      d.trapEntered = true;
+      ending.failure = std::move(failure);
+      step = Step::kTrap;
+    }
+    StopHeldSysopKeys(d);
   }
 }
 

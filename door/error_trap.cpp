@@ -26,8 +26,9 @@ const char* LineForNumber(int number) {
 
 }  // namespace
 
-void OnRuntimeError(Door& d, int number) {
-  d.pendingErrorLog = number;
+void OnRuntimeError(Door& d, const RuntimeFailure& failure) {
+  const int number = failure.number;
+  d.pendingErrorLog = failure;
   if (const char* line = LineForNumber(number)) {
     d.outText = line;
     NewLine(d);
@@ -43,7 +44,7 @@ void OnRuntimeError(Door& d, int number) {
 
 void WriteErrorLog(Door& d) {
   if (!d.pendingErrorLog) return;
-  const int number = *d.pendingErrorLog;
+  const int number = d.pendingErrorLog->number;
   // Taken first: a failing append is not tried again by whatever handles that failure.
   d.pendingErrorLog.reset();
   const Clock& clock = d.platform.clock;

@@ -6,7 +6,6 @@
 #include "game/score_file.h"
 #include "reports/bulletins.h"
 #include "reports/score_listing.h"
-#include "runtime/endings.h"
 #include "runtime/text.h"
 #include "term/goodbye.h"
 #include "term/line_editor.h"
@@ -72,7 +71,6 @@ void ExitDoor(Door& d) {
   // through the open port, and closing it leaves them as they were set.
   RaiseDtr(d);
   d.platform.serial.Close();
-  throw ProgramEnd{d.exitReason == ExitReason::kFailure ? 1 : 0};
 }
 
 void WriteEntryLog(Door& d) {

@@ -7,9 +7,9 @@
 
 namespace quarrigan {
 
-// Saves what the exit reason asks to save, says goodbye, logs, raises DTR and ends the
-// program (by throwing ProgramEnd).
-[[noreturn]] void ExitDoor(Door& d);
+// Saves what the exit reason asks to save, says goodbye, logs, raises DTR and closes the line.
+// Returns when the program is to end; a new ending while it runs throws as anywhere else.
+void ExitDoor(Door& d);
 
 // The IN line of the activity log.
 void WriteEntryLog(Door& d);

@@ -411,12 +411,14 @@ TEST(SysopReport, ABrokenCallerLineStillLeavesTheErrorLogLine) {
   EXPECT_EQ(board->door().failures.size(), 2u);
 }
 
-TEST(SysopReport, AHangUpDuringTheTrapsMessageStillLeavesTheErrorLogLine) {
+// The hang-up changes the reason the log gives, never the failure: the program still fails.
+TEST(SysopReport, AHangUpDuringTheTrapsMessageStillFailsAndLeavesTheErrorLogEntry) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   board->RemoveFile(kScoreFileName);
   board->caller.DropCarrierWhenSent("Please notify SYSOP");
-  EXPECT_EQ(board->Run(), 0);
+  EXPECT_EQ(board->Run(), 1);
   EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
+  EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Carrier Dropped\"");
   EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 53 on")));
 }
 

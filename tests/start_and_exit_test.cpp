@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 #include "runtime/keys.h"
 #include "testing/ansi.h"
@@ -263,6 +268,37 @@ TEST(Exit, SecondFailureEndsAtOnceWithOneErrorLine) {
   EXPECT_EQ(board->Run(), 1);
   EXPECT_EQ(board->ErrorLogLines().size(), 1u);
   EXPECT_THAT(board->caller.Received(), HasSubstr("Please Wait..."));
+}
+
+// What no part of the door expects (no memory, a library's own failure, a broken invariant)
+// ends the visit through the trap like any failure, never by terminating the program.
+TEST(Exit, AnUnexpectedExceptionIsAFailureThroughTheTrap) {
+  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+  const std::function<void()> throws[] = {
+      [] { throw std::bad_alloc(); },
+      [&] { throw std::filesystem::filesystem_error("directory iterator cannot open", denied); },
+      [] { throw std::logic_error("too many extra descriptors"); },
+  };
+  for (const auto& raise : throws) {
+    std::string what;
+    try {
+      raise();
+    } catch (const std::exception& e) {
+      what = e.what();
+    }
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    board->files().SetFaultHook([&](const char* operation, const std::string& path) {
+      if (std::string_view(operation) == "open" && path.ends_with(kScoreFileName)) raise();
+      return 0;
+    });
+    EXPECT_EQ(board->Run(), 1) << what;
+    EXPECT_EQ(board->door().exitReason, ExitReason::kFailure) << what;
+    EXPECT_THAT(board->caller.Received(),
+                HasSubstr("Please notify SYSOP, Program failure in Quarrigan\r\nError  75\r\n"))
+        << what;
+    EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 75 on ")));
+    EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 \""));
+  }
 }
 
 }  // namespace

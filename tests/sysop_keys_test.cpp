@@ -138,6 +138,43 @@ TEST(UserRecord, AKeyResumesAndTheCallersTypingWaits) {
   EXPECT_THAT(board->caller.Received(), HasSubstr("Your name was not found"));
 }
 
+// Counts the places where a text occurs.
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A second F2 waits while the first record is shown; neither it nor anything else held may
+// run once F10 has begun the exit, and F10 must not wait for the record's key.
+TEST(UserRecord, F10DuringTheRecordEndsTheVisitOnceWhateverIsHeld) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // one a second from 1 s
+  };
+  const Case cases[] = {
+      {"record, record, send back", {kF2, kF2, kF10}},
+      {"record, record, chat, ESC, send back", {kF2, kF2, kF7, "\x1b", kF10}},
+      {"record, chat, record, send back from the chat", {kF2, kF7, kF2, kF10}},
+  };
+  for (const Case& c : cases) {
+    auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      board->keyboard.PressAt(std::chrono::seconds(1 + i), c.keys[i]);
+    }
+    EXPECT_EQ(board->Run(), 0) << c.name;
+    EXPECT_EQ(board->door().exitReason, ExitReason::kForcedOff) << c.name;
+    EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Forced Off By Sysop\"") << c.name;
+    const std::string& received = board->caller.Received();
+    EXPECT_EQ(Occurrences(received, "Sysop has requested that you return to "), 1) << c.name;
+    // F10's own farewell and the exit's goodbye, each once.
+    EXPECT_EQ(Occurrences(received, "Please Wait..."), 2) << c.name;
+    EXPECT_EQ(Occurrences(received, "views your user record"), 1) << c.name;
+  }
+}
+
 TEST(UserRecord, LocalModeShowsEmptyValuesAndResumesLocally) {
   auto board = FakeBoard::CommandLineLocal();
   board->keyboard.PressAt(1s, kF2);

@@ -70,9 +70,9 @@ struct Door : Terminal {
 
   bool scoresLoaded = false;  // the start-up load has completed: the exit may save
   bool trapEntered = false;   // the error trap has run once; a second failure ends at once
-  // The error number whose error log line is still to be written. Set as the trap starts, so
+  // The failure whose error log entry is still to be written. Set as the trap starts, so
   // that whatever cuts the trap short (a broken caller line, a hang-up, F10) still logs it.
-  std::optional<int> pendingErrorLog;
+  std::optional<RuntimeFailure> pendingErrorLog;
   // The failures of the run, reported to the sysop when the program ends.
   std::vector<RuntimeFailure> failures;
 };
