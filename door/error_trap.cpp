@@ -24,7 +24,25 @@ const char* LineForNumber(int number) {
   }
 }
 
+// A line break or a terminal command in a file name would make lines that are not entries.
+std::string DetailText(const std::string& detail) {
+  std::string text = detail;
+  for (char& c : text) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) c = '?';
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string ErrorLogEntry(const Door& d, const RuntimeFailure& failure) {
+  const Clock& clock = d.platform.clock;
+  std::string entry = d.titleText + " ERROR" + NumberItem(failure.number) + "on " +
+                      clock.DateText() + " at " + clock.TimeText() + "\r\n";
+  entry += "  " + DetailText(failure.detail) + "\r\n";
+  return entry;
+}
 
 void OnRuntimeError(Door& d, const RuntimeFailure& failure) {
   const int number = failure.number;
@@ -44,13 +62,10 @@ void OnRuntimeError(Door& d, const RuntimeFailure& failure) {
 
 void WriteErrorLog(Door& d) {
   if (!d.pendingErrorLog) return;
-  const int number = d.pendingErrorLog->number;
+  const RuntimeFailure failure = std::move(*d.pendingErrorLog);
   // Taken first: a failing append is not tried again by whatever handles that failure.
   d.pendingErrorLog.reset();
-  const Clock& clock = d.platform.clock;
-  d.platform.files.AppendFile(kErrorLogName, d.titleText + " ERROR" + NumberItem(number) + "on " +
-                                                 clock.DateText() + " at " + clock.TimeText() +
-                                                 "\r\n");
+  d.platform.files.AppendFile(kErrorLogName, ErrorLogEntry(d, failure));
 }
 
 }  // namespace quarrigan

@@ -24,7 +24,7 @@ PrintRoutine RoutineForColorCode(const std::string& code) {
 
 void ShowInstructions(Door& d) {
   ClearScreens(d);
-  TextReader reader(d.platform.files.ReadFile(kInstructionsFileName));
+  TextReader reader(d.platform.files.ReadFile(kInstructionsFileName), kInstructionsFileName);
   while (!reader.AtEnd()) {
     std::string text = reader.ReadItem();
     const std::string colorCode = reader.ReadItem();

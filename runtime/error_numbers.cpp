@@ -34,8 +34,6 @@ std::string FailureDetail(const std::string& what, const std::string& operation,
   return what + ": " + operation + ": " + std::strerror(errnoValue);
 }
 
-void FailWithErrno(int errnoValue) { throw RuntimeFailure{ErrorNumberForErrno(errnoValue)}; }
-
 void FailWithErrno(int errnoValue, const std::string& what, const std::string& operation) {
   throw RuntimeFailure{ErrorNumberForErrno(errnoValue), FailureDetail(what, operation, errnoValue)};
 }

@@ -20,9 +20,7 @@ int ErrorNumberForErrno(int errnoValue);
 // "Quarr.dat: open: No such file or directory": what failed, for the sysop.
 std::string FailureDetail(const std::string& what, const std::string& operation, int errnoValue);
 
-// Throws RuntimeFailure with the number for errnoValue.
-[[noreturn]] void FailWithErrno(int errnoValue);
-// The same, with the detail of FailureDetail.
+// Throws RuntimeFailure with the number for errnoValue and the detail of FailureDetail.
 [[noreturn]] void FailWithErrno(int errnoValue, const std::string& what,
                                 const std::string& operation);
 

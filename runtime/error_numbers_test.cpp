@@ -22,10 +22,11 @@ TEST(ErrorNumbers, EachErrnoMapsToItsNumber) {
   for (const auto& c : cases) {
     EXPECT_EQ(ErrorNumberForErrno(c.errnoValue), c.number) << "errno " << c.errnoValue;
     try {
-      FailWithErrno(c.errnoValue);
+      FailWithErrno(c.errnoValue, "Quarr.dat", "open");
       ADD_FAILURE() << "FailWithErrno returned for errno " << c.errnoValue;
     } catch (const RuntimeFailure& failure) {
       EXPECT_EQ(failure.number, c.number) << "errno " << c.errnoValue;
+      EXPECT_EQ(failure.detail, FailureDetail("Quarr.dat", "open", c.errnoValue));
     }
   }
 }

@@ -15,18 +15,21 @@ void FakeSerialLine::TypeAt(Millis at, std::string_view bytes) {
 
 void FakeSerialLine::Open(const std::string& deviceText) {
   openedWith_.push_back(deviceText);
-  if (openFailure_) throw RuntimeFailure{*openFailure_};
+  if (openFailure_)
+    throw RuntimeFailure{*openFailure_, "caller line: open: failed as the test asked"};
   open_ = true;
 }
 
 void FakeSerialLine::OpenSocket(int descriptor) {
   openedWith_.push_back("socket:" + std::to_string(descriptor));
-  if (openFailure_) throw RuntimeFailure{*openFailure_};
+  if (openFailure_)
+    throw RuntimeFailure{*openFailure_, "caller line: open: failed as the test asked"};
   open_ = true;
 }
 
 void FakeSerialLine::Write(std::string_view bytes) {
-  if (writeFailure_) throw RuntimeFailure{*writeFailure_};
+  if (writeFailure_)
+    throw RuntimeFailure{*writeFailure_, "caller line: write: failed as the test asked"};
   received_.append(bytes);
   ++writes_;
   if (!carrier_) return;

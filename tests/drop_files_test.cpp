@@ -259,7 +259,9 @@ TEST(DropFiles, ANamelessCallerIsRefusedThroughTheTrapAndNothingIsSaved) {
   const std::string scoresBefore = board->ReadFile(kScoreFileName);
   EXPECT_EQ(board->Run(), 1);
   EXPECT_EQ(board->door().exitReason, ExitReason::kFailure);
-  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 62 on ")));
+  EXPECT_THAT(board->ErrorLogLines(),
+              ElementsAre(StartsWith("Quarrigan ERROR 62 on "),
+                          "  CALLINFO.BBS: line 1: the caller's name is empty"));
   EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 \""));
   EXPECT_EQ(board->ReadFile(kScoreFileName), scoresBefore);
   EXPECT_THAT(board->caller.OpenedWith(), IsEmpty());
@@ -337,7 +339,8 @@ TEST(Configuration, AFileCutShortStillNamesTheBoardInTheGoodbye) {
   EXPECT_EQ(board.Run(), 1);
   EXPECT_THAT(board.ScreenText(), HasSubstr("Closing the WILDCAT! Door and Returning to "
                                             "Quarrigan BBS\nPlease Wait..."));
-  EXPECT_THAT(board.ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 62 on ")));
+  EXPECT_THAT(board.ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 62 on "),
+                                                 "  Quarr.Cfg: read: input past end of file"));
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 namespace quarrigan {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 const std::string kToday = "12-22-2026";
 // Title, new-player screen, champion, statistics, menu choice 1, lucky coin.
@@ -365,7 +367,11 @@ TEST(Game, FailedSaveLeavesTheOldScoreFileWhole) {
     board->caller.TypeAt(0ms, "\r\r\r4\r");
     EXPECT_EQ(board->Run(), 1) << failing;
     EXPECT_EQ(board->ReadFile(kScoreFileName), before) << failing;
-    EXPECT_THAT(board->ErrorLogLines(), ElementsAre(HasSubstr("ERROR 61 on"))) << failing;
+    EXPECT_THAT(board->ErrorLogLines(),
+                ElementsAre(HasSubstr("ERROR 61 on"), AllOf(StartsWith("  Quarr.dat"),
+                                                            EndsWith(std::string(": ") + failing +
+                                                                     ": No space left on device"))))
+        << failing;
     EXPECT_THAT(board->caller.Received(), HasSubstr("Updating Records...\r\n"
                                                     "Please notify SYSOP, Program failure in "
                                                     "Quarrigan\r\nError  61\r\n"));

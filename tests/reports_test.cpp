@@ -13,6 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
 
@@ -78,7 +79,17 @@ TEST(Instructions, MissingFileIsAFailure) {
   board->caller.TypeAt(0ms, kToInstructions);
   EXPECT_EQ(board->Run(), 1);
   EXPECT_THAT(board->caller.Received(), HasSubstr("File not found\r\n"));
-  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 53 on ")));
+  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 53 on "),
+                                                  "  Quarr.txt: open: No such file or directory"));
+}
+
+TEST(Instructions, ACutShortFileIsAFailureNamingIt) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+  board->WriteFile(kInstructionsFileName, "\"A text without its colour\"\r\n");
+  board->caller.TypeAt(0ms, kToInstructions);
+  EXPECT_EQ(board->Run(), 1);
+  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 62 on "),
+                                                  "  Quarr.txt: read: input past end of file"));
 }
 
 TEST(Instructions, TheShippedFileReadsFromTheMenu) {
@@ -111,7 +122,11 @@ TEST(Bulletins, UnwritablePathFailsAfterTheScoresAreSaved) {
     board->caller.TypeAt(0ms, "\r\r\r\r4\r");
     EXPECT_EQ(board->Run(), 1) << failing;
     EXPECT_THAT(board->ReadFile(kScoreFileName), HasSubstr("\"John Doe\",\"12-22-2026\",\" 100\""));
-    EXPECT_THAT(board->ErrorLogLines(), ElementsAre(HasSubstr("ERROR 76 on"))) << failing;
+    EXPECT_THAT(board->ErrorLogLines(),
+                ElementsAre(HasSubstr("ERROR 76 on"),
+                            MatchesRegex("  missing-folder/TOP10\\.tmp\\.[0-9.]+: open: No such "
+                                         "file or directory")))
+        << failing;
     // The ANSI bulletin comes first and is whole when the plain one fails.
     EXPECT_EQ(board->Exists("TOP10.ANS"), failing == 6) << failing;
     EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 \"");
@@ -124,7 +139,9 @@ TEST(ScoreFile, EmptyOrCutShortIsACleanFailure) {
     board->WriteFile(kScoreFileName, contents);
     EXPECT_EQ(board->Run(), 1) << contents;
     EXPECT_EQ(board->ReadFile(kScoreFileName), contents);
-    EXPECT_THAT(board->ErrorLogLines(), ElementsAre(HasSubstr("ERROR 62 on"))) << contents;
+    EXPECT_THAT(board->ErrorLogLines(),
+                ElementsAre(HasSubstr("ERROR 62 on"), "  Quarr.dat: read: input past end of file"))
+        << contents;
   }
 }
 

@@ -347,7 +347,9 @@ TEST(SharedScoreFile, ALockHeldTooLongIsAFailureNamingTheLockFile) {
   EXPECT_EQ(board->Run(), 1);
   close(holder);
   EXPECT_EQ(board->ReadFile(kScoreFileName), before);
-  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 75 on")));
+  EXPECT_THAT(board->ErrorLogLines(),
+              ElementsAre(StartsWith("Quarrigan ERROR 75 on"),
+                          "  Quarr.dat.lck: lock: still held by another process after 20 ms"));
   ASSERT_EQ(board->door().failures.size(), 1u);
   EXPECT_EQ(board->door().failures[0].detail,
             "Quarr.dat.lck: lock: still held by another process after 20 ms");
@@ -407,7 +409,9 @@ TEST(SysopReport, ABrokenCallerLineStillLeavesTheErrorLogLine) {
   // Every write to the caller fails, the trap's message included.
   board->caller.FailWritesWith(kErrorPathFileAccess);
   EXPECT_EQ(board->Run(), 1);
-  EXPECT_THAT(board->ErrorLogLines(), ElementsAre("Quarrigan ERROR 75 on 12-22-2026 at 14:30:00"));
+  EXPECT_THAT(board->ErrorLogLines(),
+              ElementsAre("Quarrigan ERROR 75 on 12-22-2026 at 14:30:00",
+                          "  caller line: write: failed as the test asked"));
   EXPECT_EQ(board->door().failures.size(), 2u);
 }
 
@@ -419,7 +423,8 @@ TEST(SysopReport, AHangUpDuringTheTrapsMessageStillFailsAndLeavesTheErrorLogEntr
   EXPECT_EQ(board->Run(), 1);
   EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
   EXPECT_EQ(board->LogLines().back(), "\"OUT: 14:30 Carrier Dropped\"");
-  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 53 on")));
+  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 53 on"),
+                                                  "  Quarr.dat: open: No such file or directory"));
 }
 
 // One file operation of a visit, by its place in the visit's sequence of operations.
@@ -487,8 +492,12 @@ TEST_P(EveryFileOperationFailed, LeavesTheOldFilesOrTheNewOnesWholeAndOneErrorLi
       continue;
     }
     EXPECT_EQ(status, 1) << where;
-    EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 75 on"))) << where;
-    EXPECT_THAT(board->door().failures.at(0).detail, HasSubstr(": Input/output error")) << where;
+    // The entry names what failed: the file and the operation, then the system's reason.
+    const std::string detail = board->door().failures.at(0).detail;
+    EXPECT_THAT(detail, HasSubstr(": " + operation.name + ": Input/output error")) << where;
+    EXPECT_THAT(board->ErrorLogLines(),
+                ElementsAre(StartsWith("Quarrigan ERROR 75 on"), "  " + detail))
+        << where;
   }
 }
 

@@ -132,8 +132,10 @@ TEST(StartUp, MissingConfigurationIsReportedLocallyAndLogged) {
   EXPECT_THAT(screen, HasSubstr("File not found\nPlease notify SYSOP, Program failure in "
                                 "Quarrigan\nError  53\n"));
   EXPECT_THAT(screen, HasSubstr("Closing the WILDCAT! Door and Returning to\nPlease Wait..."));
-  EXPECT_THAT(board.ErrorLogLines(), ElementsAre("Quarrigan ERROR 53 on 12-22-2026 at 14:30:00"));
-  EXPECT_EQ(board.ReadFile(kErrorLogName).size(), 44u + 2u);
+  // The classic line of 44 characters, then what failed, for the sysop.
+  EXPECT_EQ(board.ReadFile(kErrorLogName),
+            "Quarrigan ERROR 53 on 12-22-2026 at 14:30:00\r\n"
+            "  Quarr.Cfg: open: No such file or directory\r\n");
   EXPECT_FALSE(board.Exists(kActivityLogName));
   EXPECT_EQ(board.caller.Received(), "");
 }
@@ -146,7 +148,8 @@ TEST(StartUp, MissingScoreFileReachesTheCallerAndLogsOutWithoutIn) {
               HasSubstr("File not found\r\nPlease notify SYSOP, Program failure in Quarrigan\r\n"
                         "Error  53\r\n"));
   EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 \""));
-  EXPECT_EQ(board->ErrorLogLines().size(), 1u);
+  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 53 on "),
+                                                  "  Quarr.dat: open: No such file or directory"));
 }
 
 TEST(StartUp, UnknownPortIsABadFileName) {
@@ -155,7 +158,9 @@ TEST(StartUp, UnknownPortIsABadFileName) {
   EXPECT_EQ(board->Run(), 1);
   EXPECT_THAT(board->caller.OpenedWith(), IsEmpty());
   EXPECT_THAT(board->ScreenText(), HasSubstr("Bad file name specified\n"));
-  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 64 on ")));
+  EXPECT_THAT(board->ErrorLogLines(),
+              ElementsAre(StartsWith("Quarrigan ERROR 64 on "),
+                          "  CALLINFO.BBS: line 29: port \"COM3\" is not COM1 or COM2"));
 }
 
 TEST(StartUp, DeviceTextFromSpeedCodeLockedSpeedAndFraming) {
@@ -260,13 +265,14 @@ TEST(StartUp, LogSwitchIsReadInAnyCase) {
   EXPECT_FALSE(board->Exists(kActivityLogName));
 }
 
-TEST(Exit, SecondFailureEndsAtOnceWithOneErrorLine) {
+TEST(Exit, SecondFailureEndsAtOnceWithOneErrorEntry) {
   auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
   board->RemoveFile(kScoreFileName);
   // The activity log cannot be written either: the trap's exit fails a second time.
   std::filesystem::create_directory(board->Path(kActivityLogName));
   EXPECT_EQ(board->Run(), 1);
-  EXPECT_EQ(board->ErrorLogLines().size(), 1u);
+  EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 53 on "),
+                                                  "  Quarr.dat: open: No such file or directory"));
   EXPECT_THAT(board->caller.Received(), HasSubstr("Please Wait..."));
 }
 
@@ -296,7 +302,8 @@ TEST(Exit, AnUnexpectedExceptionIsAFailureThroughTheTrap) {
     EXPECT_THAT(board->caller.Received(),
                 HasSubstr("Please notify SYSOP, Program failure in Quarrigan\r\nError  75\r\n"))
         << what;
-    EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 75 on ")));
+    EXPECT_THAT(board->ErrorLogLines(),
+                ElementsAre(StartsWith("Quarrigan ERROR 75 on "), "  " + what));
     EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 \""));
   }
 }

@@ -24,7 +24,8 @@ tcflag_t ParityFlags(char parity) {
       return PARENB | CMSPAR;
 #endif
     default:
-      throw RuntimeFailure{kErrorBadFileName};
+      throw RuntimeFailure{kErrorBadFileName,
+                           std::string("serial parity \"") + parity + "\": not one a port takes"};
   }
 }
 
