@@ -58,7 +58,7 @@ std::string BoardSetupText(const std::string& serverFolder, const std::string& t
          "A board on another machine reaches the port through OpenSSH: its key in\n"
          "~quarrigan/.ssh/authorized_keys on this machine, allowed nothing but this port:\n"
          "  restrict,port-forwarding,permitopen=\"127.0.0.1:" +
-         p + "\" ssh-ed25519 KEY " + tag +
+         p + "\",command=\"/bin/false\" ssh-ed25519 KEY " + tag +
          "\n"
          "and on the board's machine a forward kept up (or stunnel in its place):\n"
          "  ssh -N -L " +
