@@ -6,11 +6,14 @@ and the league across the boards.
 Usage: rlogin_server_test.py PROGRAM CASE
   CASE: boards (two boards, two callers each, at once), refusals (start-ups that are refused:
         logged, nothing written), client (Debian's rlogin client through an accept loop that
-        hands each connection to the door as inetd does; skipped, status 77, without it)
+        hands each connection to the door as inetd does; skipped, status 77, without it), ssh
+        (a remote board's way in: an OpenSSH tunnel with the key line --add-board prints, and
+        DoorParty's start-up as ENiGMA sends it; skipped without OpenSSH's server)
 """
 import json
 import os
 import pty
+import pwd
 import re
 import select
 import shutil
@@ -281,6 +284,12 @@ def case_client(program):
     deadline = time.monotonic() + VISIT_LIMIT_SECONDS
     try:
         received = read_pty(master, b"to continue...", b"", deadline)
+        # The door numbered the visit itself, so the sysop's --who in the board's folder sees it.
+        who = subprocess.run([program, "--who"], cwd=os.path.join(server, "boards", "TEST"),
+                             capture_output=True, timeout=READ_LIMIT_SECONDS)
+        listed = who.stdout.decode(errors="replace")
+        if who.returncode != 0 or not re.search(r"^ *1 +Ann\b", listed, re.M):
+            failures.append(f"--who in boards/TEST lists {listed!r} {who.stderr!r}")
         for key in whole_day(1):
             os.write(master, key.encode())
         received = read_pty(master, b"You end today with", received, deadline)
@@ -315,9 +324,133 @@ def case_client(program):
     return failures, "Debian's rlogin client as [TEST]Ann: a whole visit, in the table and the league"
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_for_port(port, deadline):
+    while time.monotonic() < deadline:
+        try:
+            return socket.create_connection(("127.0.0.1", port), timeout=1)
+        except OSError:
+            time.sleep(0.05)
+    raise AssertionError(f"nothing listens on {port}")
+
+
+def case_ssh(program):
+    """A remote board's way in, as ENiGMA's door_party module takes it: an OpenSSH tunnel to the
+    board's loopback port with the key line --add-board prints, then DoorParty's start-up."""
+    sshd, ssh = "/usr/sbin/sshd", shutil.which("ssh")
+    if not os.path.exists(sshd) or not ssh:
+        print("skipped: no OpenSSH server and client")
+        return None, None
+    if not os.path.isdir("/run/sshd"):
+        try:
+            os.makedirs("/run/sshd", mode=0o755)
+        except OSError:
+            print("skipped: sshd's privilege separation folder /run/sshd is missing")
+            return None, None
+    failures = []
+    keys = tempfile.mkdtemp(prefix="quarrigan-ssh-")
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    port = listener.getsockname()[1]
+    server = tempfile.mkdtemp(prefix="quarrigan-server-")
+    with open(os.path.join(server, "ports"), "w") as ports:
+        ports.write(f"TEST {port}\n")
+    made = subprocess.run([program, "--add-board=TEST", f"--server-folder={server}"],
+                          capture_output=True, text=True, timeout=READ_LIMIT_SECONDS)
+    key_line = next((line.strip() for line in made.stdout.splitlines()
+                     if line.strip().startswith("restrict,")), None)
+    processes = []
+    try:
+        if not key_line or f'permitopen="127.0.0.1:{port}"' not in key_line:
+            raise AssertionError(f"--add-board printed no key line for port {port}: {made.stdout}")
+        for name in ("host", "board"):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f",
+                            os.path.join(keys, name)], check=True, timeout=READ_LIMIT_SECONDS)
+        with open(os.path.join(keys, "board.pub")) as public:
+            key = public.read().strip()
+        with open(os.path.join(keys, "authorized_keys"), "w") as authorized:
+            authorized.write(key_line.replace("ssh-ed25519 KEY TEST", key) + "\n")
+        ssh_port = free_port()
+        user = pwd.getpwuid(os.getuid()).pw_name
+        with open(os.path.join(keys, "sshd_config"), "w") as config:
+            config.write(f"Port {ssh_port}\nListenAddress 127.0.0.1\n"
+                         f"HostKey {keys}/host\nPidFile {keys}/sshd.pid\n"
+                         f"AuthorizedKeysFile {keys}/authorized_keys\nStrictModes no\n"
+                         "UsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                         f"AllowUsers {user}\nLogLevel ERROR\n")
+        processes.append(subprocess.Popen([sshd, "-D", "-e", "-f", os.path.join(keys, "sshd_config")],
+                                          stderr=subprocess.DEVNULL))
+        client = [ssh, "-i", os.path.join(keys, "board"), "-p", str(ssh_port), "-o", "BatchMode=yes",
+                  "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
+                  "-o", "LogLevel=ERROR", f"{user}@127.0.0.1"]
+        deadline = time.monotonic() + VISIT_LIMIT_SECONDS
+        wait_for_port(ssh_port, deadline).close()
+        tunnel_port, other_port = free_port(), free_port()
+        processes.append(subprocess.Popen(
+            client[:1] + ["-N", "-o", "ExitOnForwardFailure=yes",
+                          "-L", f"{tunnel_port}:127.0.0.1:{port}",
+                          "-L", f"{other_port}:127.0.0.1:{ssh_port}"] + client[1:],
+            stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # The key runs no command, and opens no port but the board's.
+        command = subprocess.run(client + ["echo", "a shell"], capture_output=True,
+                                 timeout=READ_LIMIT_SECONDS)
+        if b"a shell" in command.stdout:
+            failures.append("the board's key ran a command")
+        other = wait_for_port(other_port, deadline)
+        other.settimeout(READ_LIMIT_SECONDS)
+        try:
+            if other.recv(100):
+                failures.append("the board's key opened another port")
+        except OSError:
+            pass
+        other.close()
+
+        doors = []
+
+        def accept_loop():
+            connection, _ = listener.accept()
+            doors.append(subprocess.Popen([program, "--rlogin", f"--server-folder={server}"],
+                                          stdin=connection, stdout=connection,
+                                          stderr=connection))
+            connection.close()
+
+        accepter = threading.Thread(target=accept_loop)
+        accepter.start()
+        caller = wait_for_port(tunnel_port, deadline)
+        caller.sendall(b"\0ann\0[TEST]ann\0ansi\0")
+        received = read_until(caller, b"to continue...", b"", deadline)
+        caller.sendall(whole_day(2).encode())
+        money = final_account(read_to_end(caller, received, deadline))
+        caller.close()
+        accepter.join(READ_LIMIT_SECONDS)
+        status = doors[0].wait(timeout=VISIT_LIMIT_SECONDS) if doors else "not started"
+        if status != 0:
+            failures.append(f"the door's exit status {status}")
+        rows = table_of(os.path.join(server, "boards", "TEST", "Quarr.dat"))[1:]
+        if [(row[0], int(row[2])) for row in rows] != [("ann", money)]:
+            failures.append(f"boards/TEST/Quarr.dat holds {rows}, ann ended with ${money}")
+    except AssertionError as error:
+        failures.append(str(error))
+    finally:
+        for process in processes:
+            process.terminate()
+            process.wait()
+        listener.close()
+        shutil.rmtree(keys, ignore_errors=True)
+        shutil.rmtree(server, ignore_errors=True)
+    return failures, "through an OpenSSH tunnel with the printed key line: a whole visit"
+
+
 def main():
     program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    cases = {"boards": case_boards, "refusals": case_refusals, "client": case_client}
+    cases = {"boards": case_boards, "refusals": case_refusals, "client": case_client,
+             "ssh": case_ssh}
     if case not in cases:
         print(f"unknown case {case!r}")
         return 2
