@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -209,10 +211,18 @@ std::vector<std::string> BoardTags(const std::string& serverFolder) {
   return tags;
 }
 
+std::int64_t WallNanos() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 void WriteLeagueAfterVisit(const RloginVisit& visit) {
+  // The visit's save is done: the time after it, for the league's writers to compare.
+  const std::int64_t savedAt = WallNanos();
   try {
     PosixFileSystem files(visit.serverFolder);
-    WriteLeague(files, BoardTags(visit.serverFolder), SystemClock().DateText());
+    WriteLeague(files, BoardTags(visit.serverFolder), SystemClock().DateText(), savedAt, WallNanos);
   } catch (const RuntimeFailure& failure) {
     LogRlogin(visit, "league not written: " + FailureReport(failure.number, failure.detail));
   }

@@ -2,6 +2,7 @@
 #include "reports/league.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "game/money_format.h"
@@ -111,8 +112,23 @@ std::string LeagueJsonText(const std::vector<LeagueEntry>& top, std::string_view
   return json + (top.empty() ? "]}\n" : "\n]}\n");
 }
 
-void WriteLeague(FileSystem& files, const std::vector<std::string>& tags, std::string_view today) {
+void WriteLeague(FileSystem& files, const std::vector<std::string>& tags, std::string_view today,
+                 std::int64_t savedAt, const std::function<std::int64_t()>& wallNanos) {
   const std::unique_ptr<FileLock> lock = files.LockExclusive(kLeagueLockName);
+  const std::int64_t now = wallNanos();
+  std::int64_t lastRead = 0;
+  try {
+    const std::string stamp = files.ReadFile(kLeagueReadName);
+    std::from_chars(stamp.data(), stamp.data() + stamp.size(), lastRead);
+  } catch (const RuntimeFailure& failure) {
+    if (failure.number != kErrorFileNotFound) throw;
+  }
+  // A clock set back leaves a stamp in the future, which would keep every later visit out.
+  constexpr std::int64_t kSecond = 1'000'000'000;
+  if (lastRead >= savedAt && lastRead <= now + kSecond) return;
+  // Only a hint for the writers to come, all of which hold the lock: a stamp cut short by a
+  // crash is smaller, and only makes the next writer write.
+  files.WriteFile(kLeagueReadName, std::to_string(now));
   std::vector<LeagueBoard> boards;
   for (const std::string& tag : tags) {
     const std::string path = std::string(kBoardsFolder) + "/" + tag + "/" + kScoreFileName;

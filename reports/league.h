@@ -3,6 +3,8 @@
 // and as JSON for web pages.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +41,15 @@ std::string LeaguePlainText(const std::vector<LeagueEntry>& top, std::string_vie
 // Names as UTF-8; the amount as a number of dollars.
 std::string LeagueJsonText(const std::vector<LeagueEntry>& top, std::string_view today);
 
+// When the last writer of the league began reading the boards, in nanoseconds of wall time.
+inline constexpr const char* kLeagueReadName = "league.read";
+
 // Under the league's lock: reads boards/TAG/Quarr.dat of every tag (a board without one counts
-// no player) and replaces the three files, so that two boards' saves never interleave.
-void WriteLeague(FileSystem& files, const std::vector<std::string>& tags, std::string_view today);
+// no player) and replaces the three files, so that two boards' saves never interleave. Visits
+// that end together would each wait to write the same league in turn: a writer that began
+// reading after savedAt (this visit's save was done by then) has already counted this visit,
+// and the league is left to it. wallNanos is the time now; a stamp ahead of it is not trusted.
+void WriteLeague(FileSystem& files, const std::vector<std::string>& tags, std::string_view today,
+                 std::int64_t savedAt, const std::function<std::int64_t()>& wallNanos);
 
 }  // namespace quarrigan

@@ -75,12 +75,39 @@ TEST(League, WrittenFromEveryBoardsScoreFileBesideTheBoards) {
   files.files["boards/ONE/Quarr.dat"] = ScoreFile("12-01-2026", {{"Ann", 300}});
   files.files["boards/TWO/Quarr.dat"] = ScoreFile("12-01-2026", {{"Cy", 400}});
   // THREE was made but never played: no score file yet.
-  WriteLeague(files, {"ONE", "THREE", "TWO"}, "12-25-2026");
+  WriteLeague(files, {"ONE", "THREE", "TWO"}, "12-25-2026", 100, [] { return 200; });
   EXPECT_THAT(files.files["league.txt"], HasSubstr(" 1. Cy"));
   EXPECT_THAT(files.files["league.txt"], HasSubstr(" 2. Ann"));
   EXPECT_THAT(files.files["league.ans"], HasSubstr("TWO"));
   EXPECT_THAT(files.files["league.json"], HasSubstr("\"board\": \"ONE\""));
   EXPECT_EQ(files.files.count("boards/THREE/Quarr.dat"), 0u);
+  EXPECT_EQ(files.files["league.read"], "200");
+}
+
+TEST(League, LeftToAWriterThatReadTheBoardsAfterThisVisitsSave) {
+  constexpr std::int64_t kSecond = 1'000'000'000;
+  struct Case {
+    std::string stamp;  // when the last writer began reading; empty: no writer yet
+    std::int64_t savedAt;
+    bool written;
+  };
+  const Case cases[] = {
+      {"", 50 * kSecond, true},
+      {std::to_string(40 * kSecond), 50 * kSecond, true},   // read before this save
+      {std::to_string(50 * kSecond), 50 * kSecond, false},  // read after it: counted already
+      {std::to_string(58 * kSecond), 50 * kSecond, false},
+      {std::to_string(90 * kSecond), 50 * kSecond, true},  // ahead of the clock: not trusted
+      {"12", 50 * kSecond, true},                          // cut short by a crash
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    files.files["boards/ONE/Quarr.dat"] = ScoreFile("12-01-2026", {{"Ann", 300}});
+    if (!c.stamp.empty()) files.files["league.read"] = c.stamp;
+    WriteLeague(files, {"ONE"}, "12-25-2026", c.savedAt, [] { return 60 * kSecond; });
+    EXPECT_EQ(files.files.count("league.txt"), c.written ? 1u : 0u) << c.stamp;
+    EXPECT_EQ(files.files["league.read"], c.written ? std::to_string(60 * kSecond) : c.stamp)
+        << c.stamp;
+  }
 }
 
 }  // namespace
