@@ -1,7 +1,8 @@
 // Starts a program on a socket pair (standard input and output, standard error to /dev/null)
 // or on a pseudo-terminal of 80x25 (all three), and prints the microseconds from the fork to the
 // first byte it sends; then kills it. Written in C so that no driver's time is in the figure.
-//   first_byte socket|pty FOLDER PROGRAM [ARGUMENTS...]
+// "rlogin" is the socket pair with an rlogin start-up already sent, as a call arrives at inetd.
+//   first_byte socket|pty|rlogin FOLDER PROGRAM [ARGUMENTS...]
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +24,7 @@ static long long NowNs(void) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fputs("usage: first_byte socket|pty FOLDER PROGRAM [ARGUMENTS...]\n", stderr);
+    fputs("usage: first_byte socket|pty|rlogin FOLDER PROGRAM [ARGUMENTS...]\n", stderr);
     return 2;
   }
   const int onPty = strcmp(argv[1], "pty") == 0;
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 1;
     ours = pair[0];
     theirs = pair[1];
+    static const char kStartup[] = "\0bench\0[BENCH]Bench\0ansi/38400";
+    if (strcmp(argv[1], "rlogin") == 0 &&
+        write(ours, kStartup, sizeof kStartup) != (ssize_t)sizeof kStartup) {
+      return 1;
+    }
   }
   const long long started = NowNs();
   const pid_t child = fork();
