@@ -92,6 +92,7 @@ void StartDoor(Door& d) {
 
   d.visitDate = d.platform.clock.DateText();
   LoadScores(d);
+  CheckScoreFileWritable(d);
   d.scoresLoaded = true;
   d.events.Poll();
 

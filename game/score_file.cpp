@@ -144,6 +144,11 @@ void LoadScores(Door& d) {
   FindCaller(d);
 }
 
+void CheckScoreFileWritable(Door& d) {
+  ScoreFileLock lock(d);
+  d.platform.files.CheckReplaceable(kScoreFileName);
+}
+
 void SortScores(ScoreTable& table) {
   int bound = table.tableCount;
   for (;;) {

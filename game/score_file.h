@@ -35,6 +35,11 @@ ScoreTable ReadScoreTable(const std::string& contents);
 // Reads the score file into the table and finds the caller in it, stamped with the visit's day.
 void LoadScores(Door& d);
 
+// Before the caller plays: takes the score file's lock and makes and removes a file beside the
+// score file, so that a save that could not be made fails now, naming the file, rather than at
+// the end of his visit.
+void CheckScoreFileWritable(Door& d);
+
 // Orders the players by score value, highest first; equal values keep their order.
 void SortScores(ScoreTable& table);
 

@@ -34,6 +34,9 @@ class FileSystem {
   // As ReplaceFile, but where the folder does not let the door create a file, the target is
   // rewritten in place instead.
   virtual void ReplaceOrRewriteFile(const std::string& path, std::string_view data) = 0;
+  // Creates a temporary file beside path as a replacement of path would, and removes it, so
+  // that a folder in which no replacement can be made is found before anything depends on it.
+  virtual void CheckReplaceable(const std::string& path) = 0;
   // Removes what replacements of path killed half-way left behind. Only for a caller that
   // holds the lock every writer of path takes, so that no live temporary file is touched.
   virtual void RemoveStaleTemporaries(const std::string& path) = 0;

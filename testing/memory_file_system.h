@@ -18,6 +18,8 @@ class MemoryFileSystem : public FileSystem {
   void WriteFile(const std::string& path, std::string_view data) override;
   void ReplaceFile(const std::string& path, std::string_view data) override;
   void ReplaceOrRewriteFile(const std::string& path, std::string_view data) override;
+  // Every file can be made here.
+  void CheckReplaceable(const std::string&) override {}
   // Nothing is ever left half-written here.
   void RemoveStaleTemporaries(const std::string&) override {}
   // One process: the lock is always free.

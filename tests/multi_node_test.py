@@ -7,7 +7,7 @@ champion, once. Also: a missing score file is named on standard error.
 Usage: multi_node_test.py PROGRAM DATA_FOLDER CASE
   CASE: nodes=N, new-month=N, killed=N (N visits killed at random moments, the files whole
         after each; then a visit that saves), one-place (two newcomers, one free place),
-        missing-scores
+        missing-scores, lock-is-folder (a save that could not be made fails at the start)
 """
 import datetime
 import os
@@ -347,6 +347,37 @@ def case_missing_scores(program, data):
     return failures, "a missing score file is named on standard error"
 
 
+def case_lock_is_folder(program, data):
+    """A lock file that cannot be opened (here a folder: permission bits do not stop root) fails
+    the visit at its start, naming the file, before the caller sees the title."""
+    folder = door_folder(data, ["John Doe"], [("", today_text(), "")])
+    os.mkdir(os.path.join(folder, "Quarr.dat.lck"))
+    failures = []
+    node = Node(program, folder, 1, "John Doe")
+    try:
+        # The caller types nothing: a door that let him in would wait at its title.
+        try:
+            node.received = read_to_end(node.caller, b"", time.monotonic() + 10)
+        except (AssertionError, TimeoutError) as error:
+            failures.append(f"the visit did not end at its start: {error!r}")
+        status, stderr = node.finish()
+        logged = ""
+        if os.path.exists(os.path.join(folder, "Quarr.Err")):
+            with open(os.path.join(folder, "Quarr.Err"), newline="") as error_log:
+                logged = error_log.read()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    if status != 1:
+        failures.append(f"exit status {status}, not 1")
+    if b"V e r s i o n" in node.received:
+        failures.append("the caller was shown the title")
+    if not logged.startswith("Quarrigan ERROR 64 on"):
+        failures.append(f"Quarr.Err holds {logged!r}")
+    if "Quarr.dat.lck" not in stderr + logged:
+        failures.append(f"the lock file was not named: {stderr!r} {logged!r}")
+    return failures, "a lock file that cannot be opened fails the visit at its start"
+
+
 def main():
     program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     kind, _, count = case.partition("=")
@@ -358,6 +389,8 @@ def main():
         failures, passed = case_killed(program, data, int(count))
     elif kind == "one-place":
         failures, passed = case_one_place(program, data)
+    elif kind == "lock-is-folder":
+        failures, passed = case_lock_is_folder(program, data)
     elif kind == "missing-scores":
         failures, passed = case_missing_scores(program, data)
     else:

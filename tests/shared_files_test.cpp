@@ -382,6 +382,45 @@ TEST(SharedScoreFile, TheLockIsFreeWheneverTheDoorWaitsForTheCaller) {
   EXPECT_GT(waitsAfterTheSave, 0);
 }
 
+TEST(SharedScoreFile, ASaveThatCouldNotBeMadeFailsBeforeTheCallerPlays) {
+  const struct {
+    const char* operation;
+    const char* file;  // the start of the name it works on
+    int errnoValue;
+    int number;
+  } cases[] = {
+      {"open", "Quarr.dat.lck", EACCES, kErrorPermissionDenied},
+      {"lock", "Quarr.dat.lck", ENOLCK, kErrorPathFileAccess},
+      {"open", "Quarr.dat.tmp.", EROFS, kErrorPermissionDenied},
+      {"open", "Quarr.dat.tmp.", ENOSPC, kErrorDiskFull},
+      {"unlink", "Quarr.dat.tmp.", EACCES, kErrorPermissionDenied},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.operation) + " " + c.file;
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    board->WriteScores({{"", "12-01-2026", ""}, {"John Doe", "12-20-2026", " 250"}});
+    const std::string before = board->ReadFile(kScoreFileName);
+    const std::string prefix = board->Path(c.file);
+    board->files().SetFaultHook([&](const char* operation, const std::string& path) {
+      return std::strcmp(operation, c.operation) == 0 && path.rfind(prefix, 0) == 0 ? c.errnoValue
+                                                                                    : 0;
+    });
+    board->caller.TypeAt(0ms, kReturningAndLeaving);
+    EXPECT_EQ(board->Run(), 1) << what;
+    EXPECT_THAT(board->caller.Received(), Not(HasSubstr("V e r s i o n"))) << what;
+    EXPECT_EQ(board->ReadFile(kScoreFileName), before) << what;
+    // The sysop reads the file's name in the error log.
+    EXPECT_THAT(board->ErrorLogLines(),
+                ElementsAre(StartsWith("Quarrigan ERROR " + std::to_string(c.number) + " on"),
+                            StartsWith(std::string("  ") + c.file)))
+        << what;
+    ASSERT_EQ(board->door().failures.size(), 1u) << what;
+    EXPECT_THAT(board->door().failures[0].detail, StartsWith(c.file)) << what;
+    EXPECT_THAT(board->door().failures[0].detail, HasSubstr(std::string(": ") + c.operation + ": "))
+        << what;
+  }
+}
+
 TEST(SysopReport, AFailureIsNamedWithTheFileTheOperationAndTheSystemsMessage) {
   const struct {
     const char* scores;  // nullptr: no score file

@@ -291,6 +291,33 @@ void PosixFileSystem::ReplaceOrRewriteFile(const std::string& path, std::string_
   Replace(path, data, true);
 }
 
+int PosixFileSystem::CreateTemporary(const std::string& target, std::string& tempPath) {
+  // O_EXCL: a name left by a killed process with the same id is skipped, never reused.
+  const std::string stem = target + ".tmp." + std::to_string(getpid()) + ".";
+  for (int attempt = 0;; ++attempt) {
+    tempPath = stem + std::to_string(temporaryCount_++);
+    const int fd = TryOpen(tempPath, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
+    if (fd != -EEXIST || attempt + 1 >= kTempNameTries) return fd;
+  }
+}
+
+void PosixFileSystem::CheckReplaceable(const std::string& path) {
+  CheckName(path);
+  std::string target;
+  const std::string resolved = Resolve(path);
+  if (const LinkFailure link = FollowLinks(resolved, target); link.errnoValue != 0) {
+    Fail(link.errnoValue, link.operation, resolved);
+  }
+  std::string tempPath;
+  const int fd = CreateTemporary(target, tempPath);
+  if (fd < 0) FailOpen(-fd, tempPath);
+  // Nothing was written, so its close has nothing to report.
+  close(fd);
+  int failure = Fault("unlink", tempPath);
+  if (failure == 0 && unlink(tempPath.c_str()) != 0) failure = errno;
+  if (failure != 0) Fail(failure, "unlink", tempPath);
+}
+
 void PosixFileSystem::Replace(const std::string& path, std::string_view data,
                               bool rewriteWhenFolderClosed) {
   CheckName(path);
@@ -300,15 +327,9 @@ void PosixFileSystem::Replace(const std::string& path, std::string_view data,
     Fail(link.errnoValue, link.operation, resolved);
   }
 
-  // O_EXCL: a name left by a killed process with the same id is skipped, never reused.
-  const std::string stem = target + ".tmp." + std::to_string(getpid()) + ".";
   std::string tempPath;
-  int tempFd = -1;
-  for (int attempt = 0; tempFd < 0; ++attempt) {
-    tempPath = stem + std::to_string(temporaryCount_++);
-    tempFd = TryOpen(tempPath, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
-    if (tempFd >= 0) break;
-    if (tempFd == -EEXIST && attempt + 1 < kTempNameTries) continue;
+  const int tempFd = CreateTemporary(target, tempPath);
+  if (tempFd < 0) {
     if (rewriteWhenFolderClosed && (tempFd == -EACCES || tempFd == -EPERM)) {
       Rewrite(target, data);
       return;

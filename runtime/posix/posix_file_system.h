@@ -31,6 +31,7 @@ class PosixFileSystem : public FileSystem {
   void WriteFile(const std::string& path, std::string_view data) override;
   void ReplaceFile(const std::string& path, std::string_view data) override;
   void ReplaceOrRewriteFile(const std::string& path, std::string_view data) override;
+  void CheckReplaceable(const std::string& path) override;
   void RemoveStaleTemporaries(const std::string& path) override;
   std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
 
@@ -72,6 +73,9 @@ class PosixFileSystem : public FileSystem {
   void Close(int fd, const std::string& path) const;
   // Best effort: used only to clean up after another failure.
   void Remove(const std::string& path) const;
+  // Opens a new temporary file beside target, its name in tempPath: a descriptor, or minus
+  // the errno.
+  int CreateTemporary(const std::string& target, std::string& tempPath);
   void Replace(const std::string& path, std::string_view data, bool rewriteWhenFolderClosed);
   void Rewrite(const std::string& resolved, std::string_view data) const;
 

@@ -276,6 +276,14 @@ TEST_F(PosixFileSystemTest, OnlyTheDoorsOwnTemporaryNamesAreTakenForStale) {
   for (const auto& c : cases) EXPECT_EQ(!fs::exists(PathOf(c.name)), c.removed) << c.name;
 }
 
+TEST_F(PosixFileSystemTest, CheckingAReplacementLeavesTheFolderAsItWas) {
+  Put("Quarr.dat", "scores");
+  files_.CheckReplaceable("Quarr.dat");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Quarr.dat"});
+  EXPECT_EQ(FailureNumber([&] { files_.CheckReplaceable("missing/Quarr.dat"); }),
+            kErrorPathNotFound);
+}
+
 TEST_F(PosixFileSystemTest, ReplacingASymbolicLinkReplacesWhatItNames) {
   fs::create_directory(PathOf("board"));
   Put("board/top.ans", "old");
