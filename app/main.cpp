@@ -63,6 +63,43 @@ void PrintConsoleText(const Screen& screen) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// Whether two descriptors are the same file: the same device and inode.
+bool SameFile(int first, int second) {
+  struct stat a {};
+  struct stat b {};
+  if (first < 0 || second < 0 || fstat(first, &a) != 0 || fstat(second, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The caller's line, knowing once it is open whether standard error is that same file (a
+// board's pty, or the caller's socket handed over as standard error too).
+class CallerLineOfTheVisit : public CallerLine {
+ public:
+  using CallerLine::CallerLine;
+
+  void Open(const std::string& deviceText) override {
+    CallerLine::Open(deviceText);
+    LookAtStandardError();
+  }
+  void OpenSocket(int descriptor) override {
+    CallerLine::OpenSocket(descriptor);
+    LookAtStandardError();
+  }
+  bool IsStandardError() const { return isStandardError_; }
+
+ private:
+  void LookAtStandardError() { isStandardError_ = SameFile(PollDescriptor(), STDERR_FILENO); }
+
+  bool isStandardError_ = false;
+};
+
+// Standard error is the sysop's unless it reaches the caller: the caller on standard I/O (a
+// board that copies the door's standard error onto the caller's screen), or standard error
+// being the caller's own line. The error log holds every failure's detail for the sysop anyway.
+bool StandardErrorIsTheSysops(const LaunchOptions& options, const CallerLineOfTheVisit& line) {
+  return !options.standardStreams && !line.IsStandardError();
+}
+
 // The visit's line in the sysop's listing of the running visits.
 VisitSummary SummaryOf(const Door& door) {
   VisitSummary summary;
@@ -256,7 +293,7 @@ int main(int argc, char** argv) {
   const bool localConsole = !options.standardStreams && !options.rlogin;
   SystemClock clock;
   Screen screen;
-  CallerLine callerLine(options);
+  CallerLineOfTheVisit callerLine(options);
   PosixKeyboard keyboard(STDIN_FILENO,
                          localConsole ? KeyboardMode::kWhenTty : KeyboardMode::kNever);
   TerminalRenderer renderer(screen, STDOUT_FILENO);
@@ -268,6 +305,7 @@ int main(int argc, char** argv) {
   // drawn into the visit: they wait for the end. A log file or pipe gets them at once.
   std::vector<std::string> consoleMessages;
   ConsoleSocket console(screen, kConsoleFolder, [&](const std::string& message) {
+    if (!StandardErrorIsTheSysops(options, callerLine)) return;
     const std::string line = "quarrigan: console: " + message + "\n";
     if (isatty(STDERR_FILENO) == 1) {
       consoleMessages.push_back(line);
@@ -311,10 +349,12 @@ int main(int argc, char** argv) {
   keyboard.Stop();
   // Only after a failure: a board that logs the door's output would get a screen per call.
   if (localConsole && status != 0) PrintConsoleText(screen);
-  for (const std::string& line : consoleMessages) std::fputs(line.c_str(), stderr);
-  // What failed, for a sysop who reads the board's log of the door's standard error.
-  for (const RuntimeFailure& failure : door.failures) {
-    std::fprintf(stderr, "%s\n", FailureReport(failure.number, failure.detail).c_str());
+  if (StandardErrorIsTheSysops(options, callerLine)) {
+    for (const std::string& line : consoleMessages) std::fputs(line.c_str(), stderr);
+    // What failed, for a sysop who reads the board's log of the door's standard error.
+    for (const RuntimeFailure& failure : door.failures) {
+      std::fprintf(stderr, "%s\n", FailureReport(failure.number, failure.detail).c_str());
+    }
   }
   return status;
 }

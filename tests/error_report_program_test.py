@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""The real program's reports to the sysop: standard error left alone when it is the caller's
+line (the caller's socket given as standard error too, a pseudo-terminal as the serial port) or
+the caller is on standard I/O, with the error log's entry holding the detail.
+
+Usage: error_report_program_test.py PROGRAM DATA_FOLDER CASE
+"""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from program_support import READ_LIMIT_SECONDS, sample_door_folder, write_drop_file  # noqa: E402
+
+CALLER_INFO = {1: "JOHN DOE", 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR",
+               7: "SECRET", 10: "14:29", 29: "COM1"}
+CLASSIC = rb"Quarrigan ERROR %d on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d\r\n"
+MISSING_SCORES = re.compile(CLASSIC % 53 + rb"  Quarr\.dat: open: No such file or directory\r\n")
+
+
+class Failure(Exception):
+    pass
+
+
+def door_folder(data, remove_scores):
+    folder = sample_door_folder(data, "quarrigan-report-")
+    write_drop_file(os.path.join(folder, "CALLINFO.BBS"),
+                    [CALLER_INFO.get(number, "") for number in range(1, 36)])
+    if remove_scores:
+        os.remove(os.path.join(folder, "Quarr.dat"))
+    return folder
+
+
+def error_log(folder):
+    try:
+        with open(os.path.join(folder, "Quarr.Err"), "rb") as log:
+            return log.read()
+    except FileNotFoundError:
+        return b""
+
+
+def read_to_end(fd):
+    """What the far end sends until it closes (or, on a pty's master, until EIO)."""
+    received = b""
+    deadline = time.monotonic() + READ_LIMIT_SECONDS
+    os.set_blocking(fd, True)
+    while time.monotonic() < deadline:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            return received
+        if not chunk:
+            return received
+        received += chunk
+    raise Failure("the door kept its line open: %r" % received[-200:])
+
+
+def wait_exit(child):
+    try:
+        return child.wait(timeout=READ_LIMIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()
+        raise Failure("the door did not end")
+
+
+def expect_failure_told_only_in_the_log(folder, status, received, stderr=b""):
+    if status != 1:
+        raise Failure("exit status %r, not 1" % status)
+    if b"File not found" not in received:
+        raise Failure("the caller was not told: %r" % received[-300:])
+    if b"quarrigan:" in received or stderr:
+        raise Failure("standard error reached the caller: %r %r" % (received[-300:], stderr))
+    if not MISSING_SCORES.fullmatch(error_log(folder)):
+        raise Failure("Quarr.Err holds %r" % error_log(folder))
+
+
+def socket_as_stderr_case(program, data):
+    folder = door_folder(data, remove_scores=True)
+    door_side, caller = socket.socketpair()
+    child = subprocess.Popen([program, f"--socket={door_side.fileno()}", "1"], cwd=folder,
+                             pass_fds=[door_side.fileno()], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=door_side)
+    door_side.close()
+    try:
+        received = read_to_end(caller.fileno())
+        expect_failure_told_only_in_the_log(folder, wait_exit(child), received)
+    finally:
+        caller.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def stdio_case(program, data):
+    folder = door_folder(data, remove_scores=True)
+    door_side, caller = socket.socketpair()
+    child = subprocess.Popen([program, "--stdio", "1"], cwd=folder, stdin=door_side,
+                             stdout=door_side, stderr=subprocess.PIPE)
+    door_side.close()
+    try:
+        received = read_to_end(caller.fileno())
+        status = wait_exit(child)
+        expect_failure_told_only_in_the_log(folder, status, received, child.stderr.read())
+    finally:
+        child.stderr.close()
+        caller.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def pty_port_case(program, data):
+    """A pseudo-terminal as the serial port, and standard error on that same terminal."""
+    folder = door_folder(data, remove_scores=True)
+    master, slave = os.openpty()
+    child = subprocess.Popen([program, "--com1=" + os.ttyname(slave), "1"], cwd=folder,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=slave,
+                             start_new_session=True)
+    os.close(slave)
+    try:
+        received = read_to_end(master)
+        expect_failure_told_only_in_the_log(folder, wait_exit(child), received)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        os.close(master)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    cases = {
+        "socket-as-stderr": socket_as_stderr_case,
+        "stdio": stdio_case,
+        "pty-port": pty_port_case,
+    }
+    try:
+        cases[case](program, data)
+    except (Failure, AssertionError) as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
