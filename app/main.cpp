@@ -32,6 +32,7 @@
 #include "runtime/posix/caller_line.h"
 #include "runtime/posix/console_socket.h"
 #include "runtime/posix/console_watcher.h"
+#include "runtime/posix/fatal_signals.h"
 #include "runtime/posix/hangup_signal.h"
 #include "runtime/posix/node_claim.h"
 #include "runtime/posix/poll_wait.h"
@@ -299,6 +300,8 @@ int main(int argc, char** argv) {
   TerminalRenderer renderer(screen, STDOUT_FILENO);
   if (localConsole && !options.commandLine.empty()) renderer.Start();
   PosixFileSystem files(".");
+  // A crash is logged as a failure is, with what the visit was doing (kept up to date below).
+  ReportCrashesIn(files.Resolve(kErrorLogName), kTitleText);
   // The console socket is made the first time the wait sends output (at a wait, or an echo),
   // when start-up has read which node this is.
   // On a terminal (the sysop's screen, or a caller's on a board's pty) its messages would be
@@ -334,6 +337,7 @@ int main(int argc, char** argv) {
   Platform platform{screen, keys, callerLine, clock, files, wait};
 
   Door door(platform);
+  door.doingChanged = [](const std::string& doing) { SetCrashDoing(doing); };
   door.commandLine = options.commandLine;
   door.launch = options;
   if (options.rlogin) door.givenCaller = rlogin.caller;

@@ -1,20 +1,23 @@
 #!/usr/bin/python3
 """The real program's reports to the sysop: standard error left alone when it is the caller's
 line (the caller's socket given as standard error too, a pseudo-terminal as the serial port) or
-the caller is on standard I/O, with the error log's entry holding the detail.
+the caller is on standard I/O, with the error log's entry holding the detail; and a crash
+killed in from outside (SIGSEGV, SIGABRT) leaving its entry in the error log.
 
 Usage: error_report_program_test.py PROGRAM DATA_FOLDER CASE
 """
 import os
 import re
+import resource
 import shutil
+import signal
 import socket
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_support import READ_LIMIT_SECONDS, sample_door_folder, write_drop_file  # noqa: E402
+from program_support import READ_LIMIT_SECONDS, read_until, sample_door_folder, write_drop_file  # noqa: E402
 
 CALLER_INFO = {1: "JOHN DOE", 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR",
                7: "SECRET", 10: "14:29", 29: "COM1"}
@@ -129,12 +132,53 @@ def pty_port_case(program, data):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def no_core_dump():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def crash_case(program, data):
+    for number, name in ((signal.SIGSEGV, "SIGSEGV"), (signal.SIGABRT, "SIGABRT")):
+        folder = door_folder(data, remove_scores=False)
+        door_side, caller = socket.socketpair()
+        child = subprocess.Popen([program, f"--socket={door_side.fileno()}", "1"], cwd=folder,
+                                 pass_fds=[door_side.fileno()], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 preexec_fn=no_core_dump)
+        door_side.close()
+        try:
+            read_until(caller, b"to continue...", b"")
+            run = os.path.join(folder, "run")
+            deadline = time.monotonic() + READ_LIMIT_SECONDS
+            while not (os.path.isdir(run) and os.listdir(run)):
+                if time.monotonic() > deadline:
+                    raise Failure("no console socket in run/")
+                time.sleep(0.02)
+            child.send_signal(number)
+            status = wait_exit(child)
+            if status != -number:
+                raise Failure("%s: the door ended with %r, not by its signal" % (name, status))
+            entry = re.compile(CLASSIC % 75 + rb"  fatal signal %d \(%s\) while title\r\n"
+                               % (number, name.encode()))
+            if not entry.fullmatch(error_log(folder)):
+                raise Failure("%s: Quarr.Err holds %r" % (name, error_log(folder)))
+            if os.listdir(run):
+                raise Failure("%s: the console socket was left: %r" % (name, os.listdir(run)))
+            print("%s logged" % name)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+            caller.close()
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     cases = {
         "socket-as-stderr": socket_as_stderr_case,
         "stdio": stdio_case,
         "pty-port": pty_port_case,
+        "crash": crash_case,
     }
     try:
         cases[case](program, data)

@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "runtime/posix/descriptor_write.h"
-#include "runtime/posix/removal_on_signal.h"
+#include "runtime/posix/fatal_signals.h"
 
 namespace quarrigan {
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/posix/descriptor_write.h"
+#include "runtime/posix/fatal_signals.h"
 
 namespace quarrigan {
 namespace {
@@ -27,14 +28,9 @@ struct Slot {
 
 constexpr int kSlotCount = 8;
 constexpr int kSignalWriteStallMillis = 500;
-// Signals that end the program without its own cleanup; SIGINT and SIGQUIT can only come from
-// outside, since raw mode turns the keys that send them off.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGQUIT};
 
 std::array<Slot, kSlotCount> slots;
 bool hooksInstalled = false;
-// A crash by stack overflow needs a stack of its own for the handler.
-alignas(16) std::array<char, 64 * 1024> handlerStack;
 
 void Run(Slot& slot) {
   if (slot.state != Slot::kPending) return;
@@ -46,33 +42,14 @@ void Run(Slot& slot) {
   }
 }
 
-void OnFatalSignal(int signalNumber) {
-  const int savedErrno = errno;
-  RunAllTerminalRestores();
-  errno = savedErrno;
-  // SA_RESETHAND has put back the default action; the raised signal is delivered on return.
-  raise(signalNumber);
-}
-
 void OnExit() { RunAllTerminalRestores(); }
 
 void InstallHooks() {
   if (hooksInstalled) return;
   hooksInstalled = true;
   std::atexit(OnExit);
-
-  stack_t current{};
-  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-    stack_t own{};
-    own.ss_sp = handlerStack.data();
-    own.ss_size = handlerStack.size();
-    sigaltstack(&own, nullptr);
-  }
-  struct sigaction action {};
-  action.sa_handler = OnFatalSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  for (int signalNumber : kFatalSignals) sigaction(signalNumber, &action, nullptr);
+  // The fatal-signal handler runs every pending restore.
+  InstallFatalSignalHandler();
 }
 
 Slot* FreeSlot() {

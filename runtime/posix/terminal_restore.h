@@ -11,10 +11,9 @@ namespace quarrigan {
 // The longest byte text a restore can hold (kept in static storage for the signal handler).
 inline constexpr std::size_t kMaxRestoreBytes = 64;
 
-// The first registration installs an atexit hook and handlers for SIGSEGV, SIGABRT, SIGBUS,
-// SIGFPE, SIGILL, SIGINT and SIGQUIT that run every pending restore, then re-raise the signal
-// with its default action. Each registration returns a slot, or -1 when all slots are taken (or the
-// bytes are too long); a restore runs at most once.
+// The first registration installs an atexit hook and the fatal-signal handler
+// (fatal_signals.h), both of which run every pending restore. Each registration returns a slot,
+// or -1 when all slots are taken (or the bytes are too long); a restore runs at most once.
 
 // Settings to put back with tcsetattr.
 int RegisterTerminalSettings(int fd, const termios& settings);
