@@ -49,6 +49,8 @@ RloginCaller Refused(std::string reason) {
 }  // namespace
 
 RloginCaller RloginCallerOf(const RloginStartup& startup, std::string_view boardTag, int minutes) {
+  // DoorParty's connectors send a password as the client user: it is only the name when the
+  // server user names nobody, and it is never shown, logged or kept otherwise.
   std::string name = startup.clientUser;
   const std::string& server = startup.serverUser;
   if (!server.empty() && server.front() == '[') {

@@ -82,18 +82,35 @@ def table_of(path):
     return [re.findall(r'"([^"]*)"', line) for line in lines if line]
 
 
+# A password that a DoorParty connector sends as the client user; it must never be kept.
+PASSWORD = "Xq7-secret-9Zt"
+
+
+def startups(tag, name):
+    """The start-ups boards' gateways send, by the form of their caller's names."""
+    return {
+        # ENiGMA's door_party: the user twice, the tag in either case.
+        "enigma": (f"\0{name.lower()}\0[{tag.lower()}]{name}\0ansi\0", ""),
+        # Synchronet's DoorParty connector: a password as the client user.
+        "doorparty": (f"\0{PASSWORD}\0[{tag}]{name}\0xterm/115200\0", "115200"),
+        # Synchronet's rlogin.js with -s [TAG]: the alias as the client user.
+        "rlogin.js": (f"\0{name}\0[{tag}]\0ansi-bbs/38400\0", "38400"),
+        # A plain rlogin client with no tag at all.
+        "plain": (f"\0{name}\0{name.split()[0].lower()}\0ANSI/9600\0", "9600"),
+    }
+
+
 class Caller:
-    def __init__(self, program, server, tag, name, number):
+    def __init__(self, program, server, tag, name, number, form):
         self.tag, self.name, self.number = tag, name, number
+        self.startup, self.speed = startups(tag, name)[form]
         self.child, self.sock = start_door(program, server, tag)
         self.error = None
         self.money = None
 
     def play(self, deadline):
         try:
-            # The tag in the start-up in either case: the board is the port's all the same.
-            startup = f"\0{self.name.lower()}\0[{self.tag.lower()}]{self.name}\0ansi/38400\0"
-            self.sock.sendall(startup.encode())
+            self.sock.sendall(self.startup.encode())
             received = read_until(self.sock, b"to continue...", b"", deadline)
             if received[:1] != b"\0":
                 raise AssertionError(f"the start-up was not answered with NUL: {received[:20]!r}")
@@ -113,7 +130,8 @@ def case_boards(program):
         with open(os.path.join(server, "ports")) as ports:
             if ports.read() != "ONE 5130\nTWO 5131\n":
                 failures.append("the boards were not given the first two ports")
-        callers = [Caller(program, server, tag, name, len(tag) + i)
+        forms = iter(["enigma", "doorparty", "rlogin.js", "plain"])
+        callers = [Caller(program, server, tag, name, len(tag) + i, next(forms))
                    for tag, names in boards.items() for i, name in enumerate(names)]
         deadline = time.monotonic() + VISIT_LIMIT_SECONDS
         players = [threading.Thread(target=caller.play, args=(deadline,)) for caller in callers]
@@ -135,9 +153,10 @@ def case_boards(program):
                 failures.append(f"board {tag}'s table holds {accounts}, its callers ended {expected}")
             with open(os.path.join(folder, "Quarr.Log"), newline="") as log:
                 entries = [line for line in log.read().split("\r\n") if line.startswith('"IN: ')]
-            for name in names:
-                if not any(f'"IN: {name} ' in line and " 38400 COLOR" in line for line in entries):
-                    failures.append(f"board {tag}'s log has no IN line for {name}: {entries}")
+            for c in callers:
+                if c.tag == tag and not any(line.startswith(f'"IN: {c.name} ') and
+                                            line.endswith(f' {c.speed} COLOR"') for line in entries):
+                    failures.append(f"board {tag}'s log has no IN line for {c.name}: {entries}")
             with open(os.path.join(folder, "TOP10.TXT"), newline="", encoding="cp437") as bulletin:
                 text = bulletin.read()
             for name in names:
@@ -164,6 +183,9 @@ def case_boards(program):
         leftovers = [name for name in os.listdir(server) if ".tmp" in name]
         if leftovers:
             failures.append(f"temporary files left: {leftovers}")
+        kept = [path for path, content in snapshot(server).items() if PASSWORD.encode() in content]
+        if kept:
+            failures.append(f"the client user's password was written to {kept}")
     finally:
         shutil.rmtree(server, ignore_errors=True)
     return failures, "two boards, two callers each at once: each table its own, the league all four"
