@@ -85,6 +85,7 @@ int FakeBoard::Run() {
   door_ = std::make_unique<Door>(*platform_);
   door_->commandLine = commandLine;
   door_->launch = launch;
+  door_->givenCaller = givenCaller;
   return RunDoor(*door_);
 }
 

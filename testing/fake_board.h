@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ class FakeBoard {
 
   std::string commandLine = "1";
   LaunchOptions launch;  // the options before the command line
+  // The caller as the connection introduced them (rlogin), in place of the drop file.
+  std::optional<CallerInfo> givenCaller;
   ManualClock clock{2026, 12, 22, 14, 30, 0};
   Screen screen;
   FakeKeyboard keyboard{clock};
