@@ -171,15 +171,10 @@ int TakeConnection(const LaunchOptions& options) {
   if (options.socketDescriptor) return *options.socketDescriptor;
   const int connection = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
   if (connection < 0) return -1;
-  struct stat input {};
-  fstat(connection, &input);
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null < 0) return connection;
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && status.st_dev == input.st_dev && status.st_ino == input.st_ino) {
-      dup2(null, fd);
-    }
+    if (SameFile(fd, connection)) dup2(null, fd);
   }
   close(null);
   return connection;
