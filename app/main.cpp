@@ -26,6 +26,7 @@
 #include "runtime/command_line.h"
 #include "runtime/cp437.h"
 #include "runtime/error_numbers.h"
+#include "runtime/input_bounds.h"
 #include "runtime/merged_keyboard.h"
 #include "runtime/platform.h"
 #include "runtime/posix/board_setup.h"
@@ -196,7 +197,7 @@ std::optional<int> StartRloginVisit(LaunchOptions& options, RloginVisit& visit) 
   }
   std::string portsText;
   try {
-    portsText = PosixFileSystem(".").ReadFile(kBoardPortsName);
+    portsText = PosixFileSystem(".").ReadFile(kBoardPortsName, kBoardPortsLimit);
   } catch (const RuntimeFailure&) {
     // No ports file: only a board named on the command line is known.
   }

@@ -7,6 +7,7 @@
 #include "door/drop_file.h"
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/input_bounds.h"
 #include "runtime/text.h"
 
 namespace quarrigan {
@@ -89,7 +90,7 @@ int SocketHandleOf(const CallerInfo& info) {
 }  // namespace
 
 void ReadDoorConfig(Door& d) {
-  TextReader reader(d.platform.files.ReadFile(kConfigFileName), kConfigFileName);
+  TextReader reader(d.platform.files.ReadFile(kConfigFileName, kConfigFileLimit), kConfigFileName);
   DoorConfig& config = d.config;
   for (std::string* field : {&config.bbsName, &config.sysopFirstName, &config.sysopLastName,
                              &config.doorInfoPath, &config.ansiBulletinPath,
@@ -114,7 +115,7 @@ void ReadCallerInfo(Door& d) {
   } else {
     const std::string& path =
         d.launch.dropFilePath ? *d.launch.dropFilePath : d.config.doorInfoPath;
-    d.callerInfo = ReadDropFile(path, d.platform.files.ReadFile(path));
+    d.callerInfo = ReadDropFile(path, d.platform.files.ReadFile(path, kDropFileLimit));
   }
   const CallerInfo& info = d.callerInfo;
   // A caller without a handle is known by the real name, as where the format has no alias.

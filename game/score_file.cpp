@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "runtime/input_bounds.h"
 #include "runtime/text.h"
 
 namespace quarrigan {
@@ -100,7 +101,7 @@ void FindCaller(Door& d) {
 }
 
 ScoreTable ReadScoreFile(Door& d) {
-  return ReadScoreTable(d.platform.files.ReadFile(kScoreFileName));
+  return ReadScoreTable(d.platform.files.ReadFile(kScoreFileName, kScoreFileLimit));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Instructions viewer.
 #include "reports/instructions.h"
 
+#include "runtime/input_bounds.h"
 #include "runtime/text.h"
 #include "term/line_editor.h"
 #include "term/output.h"
@@ -24,7 +25,8 @@ PrintRoutine RoutineForColorCode(const std::string& code) {
 
 void ShowInstructions(Door& d) {
   ClearScreens(d);
-  TextReader reader(d.platform.files.ReadFile(kInstructionsFileName), kInstructionsFileName);
+  TextReader reader(d.platform.files.ReadFile(kInstructionsFileName, kInstructionsLimit),
+                    kInstructionsFileName);
   while (!reader.AtEnd()) {
     std::string text = reader.ReadItem();
     const std::string colorCode = reader.ReadItem();

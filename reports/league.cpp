@@ -11,6 +11,7 @@
 #include "runtime/cp437.h"
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/input_bounds.h"
 #include "runtime/text.h"
 #include "visit/door.h"
 
@@ -118,7 +119,7 @@ void WriteLeague(FileSystem& files, const std::vector<std::string>& tags, std::s
   const std::int64_t now = wallNanos();
   std::int64_t lastRead = 0;
   try {
-    const std::string stamp = files.ReadFile(kLeagueReadName);
+    const std::string stamp = files.ReadFile(kLeagueReadName, kStampFileLimit);
     std::from_chars(stamp.data(), stamp.data() + stamp.size(), lastRead);
   } catch (const RuntimeFailure& failure) {
     if (failure.number != kErrorFileNotFound) throw;
@@ -133,7 +134,7 @@ void WriteLeague(FileSystem& files, const std::vector<std::string>& tags, std::s
   for (const std::string& tag : tags) {
     const std::string path = std::string(kBoardsFolder) + "/" + tag + "/" + kScoreFileName;
     try {
-      boards.push_back(LeagueBoard{tag, files.ReadFile(path)});
+      boards.push_back(LeagueBoard{tag, files.ReadFile(path, kScoreFileLimit)});
     } catch (const RuntimeFailure& failure) {
       // A board that was made but never given a score file has no players yet.
       if (failure.number != kErrorFileNotFound) throw;

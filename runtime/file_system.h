@@ -4,11 +4,15 @@
 // naming the file, the operation and the system's message.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace quarrigan {
+
+// The detail of a file found larger than a read's limit: "DOOR32.SYS: read: larger than 64 KB".
+std::string TooLargeDetail(const std::string& path, std::size_t limit);
 
 // An exclusive lock; destroying it releases the lock.
 class FileLock {
@@ -20,8 +24,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The whole contents of a file opened for reading.
-  virtual std::string ReadFile(const std::string& path) = 0;
+  // The whole contents of a file opened for reading, of at most limit bytes: a larger file
+  // (or a device that never ends) fails, naming the file, once limit + 1 bytes were read.
+  virtual std::string ReadFile(const std::string& path, std::size_t limit) = 0;
   // Opens for appending (created when missing), writes the data in one write, closes; lines
   // appended by several processes at once never mix.
   virtual void AppendFile(const std::string& path, std::string_view data) = 0;

@@ -8,9 +8,12 @@
 
 namespace quarrigan {
 
-std::string MemoryFileSystem::ReadFile(const std::string& path) {
+std::string MemoryFileSystem::ReadFile(const std::string& path, std::size_t limit) {
   const auto found = files.find(path);
   if (found == files.end()) FailWithErrno(ENOENT, path, "open");
+  if (found->second.size() > limit) {
+    throw RuntimeFailure{kErrorPathFileAccess, TooLargeDetail(path, limit)};
+  }
   return found->second;
 }
 

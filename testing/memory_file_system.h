@@ -13,7 +13,7 @@ namespace quarrigan {
 
 class MemoryFileSystem : public FileSystem {
  public:
-  std::string ReadFile(const std::string& path) override;
+  std::string ReadFile(const std::string& path, std::size_t limit) override;
   void AppendFile(const std::string& path, std::string_view data) override;
   void WriteFile(const std::string& path, std::string_view data) override;
   void ReplaceFile(const std::string& path, std::string_view data) override;

@@ -443,6 +443,39 @@ TEST(SysopReport, AFailureIsNamedWithTheFileTheOperationAndTheSystemsMessage) {
   }
 }
 
+// Every file the door reads is read up to a bound of its kind, and every reader names its
+// file when the file is too large or cut short, in the failure and in the error log.
+TEST(SysopReport, EveryReaderNamesItsFileAndStopsAtItsBound) {
+  const std::string huge = std::string(64 * 1024, ' ') + "\r\n";
+  const struct {
+    std::string file, contents, typed;
+    int number;
+    std::string detail;
+  } cases[] = {
+      {kConfigFileName, huge, "", 75, "Quarr.Cfg: read: larger than 64 KB"},
+      {kConfigFileName, "Board\r\nSam\r\n", "", 62, "Quarr.Cfg: read: input past end of file"},
+      {"CALLINFO.BBS", "John Doe\r\n" + huge, "", 75, "CALLINFO.BBS: read: larger than 64 KB"},
+      {kScoreFileName, huge, "", 75, "Quarr.dat: read: larger than 64 KB"},
+      {kInstructionsFileName, huge, "\r\r\r\r3\r", 75, "Quarr.txt: read: larger than 64 KB"},
+      {kInstructionsFileName, "\"Only a text\"\r\n", "\r\r\r\r3\r", 62,
+       "Quarr.txt: read: input past end of file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detail);
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    board->WriteFile(c.file, c.contents);
+    board->caller.TypeAt(0ms, c.typed);
+    EXPECT_EQ(board->Run(), 1);
+    EXPECT_EQ(board->door().exitReason, ExitReason::kFailure);
+    ASSERT_EQ(board->door().failures.size(), 1u);
+    EXPECT_EQ(board->door().failures[0].number, c.number);
+    EXPECT_EQ(board->door().failures[0].detail, c.detail);
+    EXPECT_THAT(board->ErrorLogLines(),
+                ElementsAre(StartsWith("Quarrigan ERROR " + std::to_string(c.number) + " on "),
+                            "  " + c.detail));
+  }
+}
+
 TEST(SysopReport, ABrokenCallerLineStillLeavesTheErrorLogLine) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   // Every write to the caller fails, the trap's message included.

@@ -7,6 +7,7 @@
 
 #include "runtime/board_ports.h"
 #include "runtime/endings.h"
+#include "runtime/input_bounds.h"
 #include "runtime/posix/posix_file_system.h"
 
 namespace quarrigan {
@@ -108,7 +109,7 @@ int AddBoard(const std::string& serverFolder, const std::string& tag, std::FILE*
     PosixFileSystem files(server.string());
     std::string portsText;
     try {
-      portsText = files.ReadFile(kBoardPortsName);
+      portsText = files.ReadFile(kBoardPortsName, kBoardPortsLimit);
     } catch (const RuntimeFailure&) {
       // The first board of this server.
     }

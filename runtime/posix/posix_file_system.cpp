@@ -200,20 +200,26 @@ PosixFileSystem::LinkFailure PosixFileSystem::FollowLinks(const std::string& pat
   return {ELOOP, "readlink"};
 }
 
-std::string PosixFileSystem::ReadAll(int fd, const std::string& path) const {
+std::string PosixFileSystem::ReadAll(int fd, const std::string& path, std::size_t limit) const {
   std::string contents;
   char buffer[kReadChunk];
   for (;;) {
+    // One byte past the limit is enough to know the file is too large.
+    const std::size_t room = limit - contents.size();
+    const std::size_t wanted = room < sizeof buffer ? room + 1 : sizeof buffer;
     ssize_t got = -1;
     int failure = Fault("read", path);
     if (failure == 0) {
-      got = read(fd, buffer, sizeof buffer);
+      got = read(fd, buffer, wanted);
       if (got < 0) failure = errno;
     }
     if (failure == EINTR) continue;
     if (failure != 0) Fail(failure, "read", path);
     if (got == 0) return contents;
     contents.append(buffer, static_cast<std::size_t>(got));
+    if (contents.size() > limit) {
+      throw RuntimeFailure{kErrorPathFileAccess, TooLargeDetail(Shown(path), limit)};
+    }
   }
 }
 
@@ -254,11 +260,17 @@ void PosixFileSystem::Remove(const std::string& path) const {
   unlink(path.c_str());
 }
 
-std::string PosixFileSystem::ReadFile(const std::string& path) {
+std::string PosixFileSystem::ReadFile(const std::string& path, std::size_t limit) {
   CheckName(path);
   const std::string resolved = Resolve(path);
-  Descriptor file(Open(resolved, O_RDONLY, 0));
-  std::string contents = ReadAll(file.Get(), resolved);
+  // Opened without waiting, so that a FIFO without a writer or a serial device named by
+  // mistake cannot hold the door at the open; the reads then wait as for any file.
+  Descriptor file(Open(resolved, O_RDONLY | O_NONBLOCK, 0));
+  const int flags = fcntl(file.Get(), F_GETFL);
+  if (flags < 0 || fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    Fail(errno, "fcntl", resolved);
+  }
+  std::string contents = ReadAll(file.Get(), resolved, limit);
   Close(file.Release(), resolved);
   return contents;
 }

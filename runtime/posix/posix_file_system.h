@@ -26,7 +26,7 @@ class PosixFileSystem : public FileSystem {
 
   explicit PosixFileSystem(std::string baseFolder = ".");
 
-  std::string ReadFile(const std::string& path) override;
+  std::string ReadFile(const std::string& path, std::size_t limit) override;
   void AppendFile(const std::string& path, std::string_view data) override;
   void WriteFile(const std::string& path, std::string_view data) override;
   void ReplaceFile(const std::string& path, std::string_view data) override;
@@ -66,7 +66,8 @@ class PosixFileSystem : public FileSystem {
   // Sets target to the file a chain of symbolic links ends at, path itself when it is no
   // link.
   LinkFailure FollowLinks(const std::string& path, std::string& target) const;
-  std::string ReadAll(int fd, const std::string& path) const;
+  // Fails once more than limit bytes came, without reading on.
+  std::string ReadAll(int fd, const std::string& path, std::size_t limit) const;
   void WriteAll(int fd, std::string_view data, const std::string& path) const;
   // 0 or the errno.
   int Sync(int fd, const std::string& path) const;

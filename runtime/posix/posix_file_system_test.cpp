@@ -1,7 +1,10 @@
 // The POSIX file layer on real files in a fresh folder, with faults injected through its hook.
 #include "runtime/posix/posix_file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "runtime/endings.h"
@@ -23,6 +28,9 @@ namespace quarrigan {
 namespace {
 
 namespace fs = std::filesystem;
+
+// For reads whose size is not what a test is about.
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
@@ -98,9 +106,9 @@ class PosixFileSystemTest : public ::testing::Test {
 TEST_F(PosixFileSystemTest, RoundTripsOfEveryKindOfWrite) {
   const std::string binary("a\0b\r\n\x1A\xFF", 8);
   files_.WriteFile("w.dat", binary);
-  EXPECT_EQ(files_.ReadFile("w.dat"), binary);
+  EXPECT_EQ(files_.ReadFile("w.dat", kNoLimit), binary);
   files_.WriteFile("w.dat", "short");
-  EXPECT_EQ(files_.ReadFile("w.dat"), "short");
+  EXPECT_EQ(files_.ReadFile("w.dat", kNoLimit), "short");
 
   files_.AppendFile("Quarr.Log", "\"IN: 14:30\"\r\n");
   files_.AppendFile("Quarr.Log", "\"OUT: 14:45\"\r\n");
@@ -108,14 +116,14 @@ TEST_F(PosixFileSystemTest, RoundTripsOfEveryKindOfWrite) {
 
   files_.ReplaceFile("Quarr.dat", "first");
   files_.ReplaceFile("Quarr.dat", "second");
-  EXPECT_EQ(files_.ReadFile("Quarr.dat"), "second");
+  EXPECT_EQ(files_.ReadFile("Quarr.dat", kNoLimit), "second");
 
   // Larger than one read chunk, so reading has to loop.
   const std::string big(300 * 1024 + 7, 'x');
   files_.ReplaceFile("big.dat", big);
-  EXPECT_EQ(files_.ReadFile("big.dat"), big);
+  EXPECT_EQ(files_.ReadFile("big.dat", kNoLimit), big);
   files_.WriteFile("empty.dat", "");
-  EXPECT_EQ(files_.ReadFile("empty.dat"), "");
+  EXPECT_EQ(files_.ReadFile("empty.dat", kNoLimit), "");
 
   EXPECT_EQ(Names(),
             (std::vector<std::string>{"Quarr.Log", "Quarr.dat", "big.dat", "empty.dat", "w.dat"}));
@@ -127,7 +135,7 @@ TEST_F(PosixFileSystemTest, PathsResolveUnderTheBaseFolderUnlessAbsolute) {
   EXPECT_EQ(PosixFileSystem(folder_ + "/").Resolve("x"), folder_ + "/x");
   fs::create_directory(PathOf("bulletins"));
   files_.WriteFile("bulletins/TOP10.TXT", "top");
-  EXPECT_EQ(files_.ReadFile(PathOf("bulletins/TOP10.TXT")), "top");
+  EXPECT_EQ(files_.ReadFile(PathOf("bulletins/TOP10.TXT"), kNoLimit), "top");
 }
 
 TEST_F(PosixFileSystemTest, FailuresCarryTheirErrorNumbers) {
@@ -138,21 +146,22 @@ TEST_F(PosixFileSystemTest, FailuresCarryTheirErrorNumbers) {
     std::function<void()> call;
     int number;
   } cases[] = {
-      {"missing file", [&] { files_.ReadFile("missing"); }, kErrorFileNotFound},
-      {"missing folder", [&] { files_.ReadFile("nowhere/x"); }, kErrorPathNotFound},
+      {"missing file", [&] { files_.ReadFile("missing", kNoLimit); }, kErrorFileNotFound},
+      {"missing folder", [&] { files_.ReadFile("nowhere/x", kNoLimit); }, kErrorPathNotFound},
       {"write into a missing folder", [&] { files_.WriteFile("nowhere/x", "x"); },
        kErrorPathNotFound},
       {"replace in a missing folder", [&] { files_.ReplaceFile("nowhere/x", "x"); },
        kErrorPathNotFound},
-      {"a file as a folder", [&] { files_.ReadFile("plain/x"); }, kErrorPathNotFound},
-      {"read a folder", [&] { files_.ReadFile("folder"); }, kErrorBadFileName},
+      {"a file as a folder", [&] { files_.ReadFile("plain/x", kNoLimit); }, kErrorPathNotFound},
+      {"read a folder", [&] { files_.ReadFile("folder", kNoLimit); }, kErrorBadFileName},
       {"append to a folder", [&] { files_.AppendFile("folder", "x"); }, kErrorBadFileName},
       {"write a folder", [&] { files_.WriteFile("folder", "x"); }, kErrorBadFileName},
-      {"empty name, read", [&] { files_.ReadFile(""); }, kErrorBadFileName},
+      {"empty name, read", [&] { files_.ReadFile("", kNoLimit); }, kErrorBadFileName},
       {"empty name, append", [&] { files_.AppendFile("", "x"); }, kErrorBadFileName},
       {"empty name, write", [&] { files_.WriteFile("", "x"); }, kErrorBadFileName},
       {"empty name, replace", [&] { files_.ReplaceFile("", "x"); }, kErrorBadFileName},
-      {"name too long", [&] { files_.ReadFile(std::string(300, 'n')); }, kErrorBadFileName},
+      {"name too long", [&] { files_.ReadFile(std::string(300, 'n'), kNoLimit); },
+       kErrorBadFileName},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FailureNumber(c.call), c.number) << c.what;
@@ -167,21 +176,21 @@ TEST_F(PosixFileSystemTest, InjectedFaultsFailLikeTheSystemCall) {
     std::function<void()> call;
     int number;
   } cases[] = {
-      {"open", EACCES, [&] { files_.ReadFile("Quarr.dat"); }, kErrorPermissionDenied},
+      {"open", EACCES, [&] { files_.ReadFile("Quarr.dat", kNoLimit); }, kErrorPermissionDenied},
       {"open", EROFS, [&] { files_.AppendFile("Quarr.Log", "x"); }, kErrorPermissionDenied},
-      {"read", EIO, [&] { files_.ReadFile("Quarr.dat"); }, kErrorPathFileAccess},
+      {"read", EIO, [&] { files_.ReadFile("Quarr.dat", kNoLimit); }, kErrorPathFileAccess},
       {"write", ENOSPC, [&] { files_.AppendFile("Quarr.Log", "x"); }, kErrorDiskFull},
       {"write", EDQUOT, [&] { files_.WriteFile("Quarr.Err", "x"); }, kErrorDiskFull},
       {"close", EIO, [&] { files_.WriteFile("Quarr.Err", "x"); }, kErrorPathFileAccess},
       // An injected ENOENT on an existing folder stays a missing file.
-      {"open", ENOENT, [&] { files_.ReadFile("Quarr.dat"); }, kErrorFileNotFound},
+      {"open", ENOENT, [&] { files_.ReadFile("Quarr.dat", kNoLimit); }, kErrorFileNotFound},
   };
   for (const auto& c : cases) {
     FailOn(c.operation, c.errnoValue);
     EXPECT_EQ(FailureNumber(c.call), c.number) << c.operation << " " << c.errnoValue;
   }
   files_.SetFaultHook(nullptr);
-  EXPECT_EQ(files_.ReadFile("Quarr.dat"), "scores");
+  EXPECT_EQ(files_.ReadFile("Quarr.dat", kNoLimit), "scores");
 }
 
 TEST_F(PosixFileSystemTest, InterruptedCallsAreRepeated) {
@@ -193,7 +202,7 @@ TEST_F(PosixFileSystemTest, InterruptedCallsAreRepeated) {
       return EINTR;
     });
     files_.ReplaceFile("Quarr.dat", operation);
-    EXPECT_EQ(files_.ReadFile("Quarr.dat"), operation);
+    EXPECT_EQ(files_.ReadFile("Quarr.dat", kNoLimit), operation);
     EXPECT_EQ(interruptions, 3) << operation;
   }
 }
@@ -350,16 +359,19 @@ TEST_F(PosixFileSystemTest, FailuresNameTheFileTheOperationAndTheSystemsMessage)
     std::function<void()> call;
     const char* detail;
   } cases[] = {
-      {"", 0, [&] { files_.ReadFile("missing"); }, "missing: open: No such file or directory"},
-      {"", 0, [&] { files_.ReadFile("nowhere/x"); }, "nowhere/x: open: No such file or directory"},
-      {"read", EIO, [&] { files_.ReadFile("Quarr.dat"); }, "Quarr.dat: read: Input/output error"},
+      {"", 0, [&] { files_.ReadFile("missing", kNoLimit); },
+       "missing: open: No such file or directory"},
+      {"", 0, [&] { files_.ReadFile("nowhere/x", kNoLimit); },
+       "nowhere/x: open: No such file or directory"},
+      {"read", EIO, [&] { files_.ReadFile("Quarr.dat", kNoLimit); },
+       "Quarr.dat: read: Input/output error"},
       {"write", ENOSPC, [&] { files_.AppendFile("Quarr.Log", "x"); },
        "Quarr.Log: write: No space left on device"},
       {"rename", EACCES, [&] { files_.ReplaceFile("Quarr.dat", "x"); },
        "Quarr.dat: rename: Permission denied"},
       {"lock", ENOLCK, [&] { files_.LockExclusive("Quarr.dat.lck"); },
        "Quarr.dat.lck: lock: No locks available"},
-      {"", 0, [&] { files_.ReadFile(""); }, "(no name): open: empty file name"},
+      {"", 0, [&] { files_.ReadFile("", kNoLimit); }, "(no name): open: empty file name"},
   };
   for (const auto& c : cases) {
     FailOn(c.operation, c.errnoValue);
@@ -371,6 +383,46 @@ TEST_F(PosixFileSystemTest, FailuresNameTheFileTheOperationAndTheSystemsMessage)
     }
   }
   EXPECT_EQ(PosixFileSystem(".").Resolve("x"), "./x");
+}
+
+// A read stops one byte past its limit, whatever the file is: a device that never ends, a
+// FIFO that is fed for ever, a FIFO that no one writes.
+TEST_F(PosixFileSystemTest, ReadsStopAtTheirLimitAndNameTheFile) {
+  Put("Quarr.txt", std::string(100, 'x'));
+  EXPECT_EQ(files_.ReadFile("Quarr.txt", 100), std::string(100, 'x'));
+  const auto detailOf = [&](const std::string& path, std::size_t limit) {
+    try {
+      files_.ReadFile(path, limit);
+    } catch (const RuntimeFailure& failure) {
+      EXPECT_EQ(failure.number, kErrorPathFileAccess) << path;
+      return failure.detail;
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(detailOf("Quarr.txt", 99), "Quarr.txt: read: larger than 99 bytes");
+  EXPECT_EQ(detailOf("/dev/zero", 64 * 1024), "/dev/zero: read: larger than 64 KB");
+
+  ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(files_.ReadFile("fifo", 10), "");
+  // A writer that never stops. The test holds a reading end of its own, so that the writer
+  // neither waits for the door's open nor fails before it; closing it lets the writer go.
+  const int holder = open(PathOf("fifo").c_str(), O_RDWR);
+  const int feed = open(PathOf("fifo").c_str(), O_WRONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_GE(feed, 0);
+  std::thread writer([feed] {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const std::string chunk(4096, 'y');
+    while (write(feed, chunk.data(), chunk.size()) > 0) {
+    }
+  });
+  EXPECT_EQ(detailOf("fifo", 8 * 1024), "fifo: read: larger than 8 KB");
+  close(holder);
+  writer.join();
+  close(feed);
 }
 
 TEST_F(PosixFileSystemTest, AnAppendedLineIsOneWrite) {
