@@ -103,7 +103,8 @@ void ReadDoorConfig(Door& d) {
 
 void SetUpCommandLineLocalMode(Door& d) {
   d.localMode = 1;
-  d.userName = CleanCallerName(d.config.sysopFirstName + " " + d.config.sysopLastName);
+  d.userName =
+      Left(CleanCallerName(d.config.sysopFirstName + " " + d.config.sysopLastName), kNameLength);
   d.lineSpeedText = "Local";
   d.callerInfo.minutesLeft = "999";
   d.bbsName = "DOS";

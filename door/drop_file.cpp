@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "runtime/input_bounds.h"
 #include "runtime/text.h"
 
 namespace quarrigan {
@@ -24,8 +25,12 @@ class DropLines {
     static const std::string kMissing;
     return number < static_cast<int>(lines_.size()) ? lines_[number] : kMissing;
   }
+  // The line as it is kept for a later decision: cut, but otherwise as written.
+  std::string Kept(int number) const { return Left(Raw(number), kShortFieldLength); }
   // The line as it may be shown or logged.
-  std::string Text(int number) const { return CleanCallerName(Raw(number)); }
+  std::string Text(int number, std::size_t length = kShortFieldLength) const {
+    return Left(CleanCallerName(Raw(number)), length);
+  }
   bool Has(int number) const { return number < static_cast<int>(lines_.size()); }
 
  private:
@@ -47,13 +52,13 @@ std::string PortNameOf(const std::string& text) {
 }
 
 void ReadCallInfo(const DropLines& lines, CallerInfo& info) {
-  info.name = lines.Text(1);
+  info.name = lines.Text(1, kNameLength);
   info.nameLine = 1;
   info.hasSpeedCode = true;
-  info.speedCode = lines.Raw(2);
-  info.location = lines.Text(3);
+  info.speedCode = lines.Kept(2);
+  info.location = lines.Text(3, kLocationLength);
   info.security = lines.Text(4);
-  info.minutesLeft = lines.Raw(5);
+  info.minutesLeft = lines.Kept(5);
   info.displayMode = lines.Text(6);
   info.password = lines.Text(7);
   info.timeEntered = lines.Text(10);
@@ -62,13 +67,13 @@ void ReadCallInfo(const DropLines& lines, CallerInfo& info) {
   info.timesOn = lines.Text(22);
   info.uploads = lines.Text(25);
   info.downloads = lines.Text(26);
-  info.dataBits = lines.Raw(27);
+  info.dataBits = lines.Kept(27);
   info.local = lines.Raw(28) == "LOCAL";
   info.portText = lines.Text(29);
   info.portLine = 29;
   info.portName = PortNameOf(lines.Raw(29));
   info.birthDate = lines.Text(30);
-  info.connectionSpeed = lines.Raw(31);
+  info.connectionSpeed = lines.Kept(31);
 }
 
 void ReadDoorSys(const DropLines& lines, CallerInfo& info) {
@@ -78,18 +83,18 @@ void ReadDoorSys(const DropLines& lines, CallerInfo& info) {
   info.portLine = 1;
   info.portName = PortNameOf(port);
   info.local = port == "COM0" || port == "0";
-  info.connectionSpeed = lines.Raw(2);
-  info.dataBits = TrimBlanks(lines.Raw(3));
+  info.connectionSpeed = lines.Kept(2);
+  info.dataBits = Left(TrimBlanks(lines.Raw(3)), kShortFieldLength);
   info.node = lines.Text(4);
-  info.name = lines.Text(10);
+  info.name = lines.Text(10, kNameLength);
   info.nameLine = 10;
-  info.location = lines.Text(11);
+  info.location = lines.Text(11, kLocationLength);
   info.phone = lines.Text(12);
   info.password = lines.Text(14);
   info.security = lines.Text(15);
   info.timesOn = lines.Text(16);
   info.lastCall = lines.Text(17);
-  info.minutesLeft = lines.Raw(19);
+  info.minutesLeft = lines.Kept(19);
   // GR is ANSI graphics and a RIP terminal also speaks ANSI; NG and 7E are plain text.
   const std::string graphics = Capitals(TrimBlanks(lines.Raw(20)));
   info.displayMode = graphics == "GR" || graphics == "RIP" ? "COLOR" : "MONO";
@@ -99,7 +104,7 @@ void ReadDoorSys(const DropLines& lines, CallerInfo& info) {
   // Lines 32 on are in the 52-line form only.
   info.birthDate = lines.Text(32);
   if (lines.Has(36)) {
-    info.alias = lines.Text(36);
+    info.alias = lines.Text(36, kNameLength);
     info.aliasLine = 36;
   }
   info.timeEntered = lines.Text(44);
@@ -123,14 +128,14 @@ void ReadDoor32Sys(const DropLines& lines, CallerInfo& info) {
   info.dataBits = "8";
   info.socketHandle = lines.Text(2);
   info.socketHandleLine = 2;
-  info.connectionSpeed = lines.Raw(3);
+  info.connectionSpeed = lines.Kept(3);
   info.userNumber = lines.Text(5);
-  info.name = lines.Text(6);
+  info.name = lines.Text(6, kNameLength);
   info.nameLine = 6;
-  info.alias = lines.Text(7);
+  info.alias = lines.Text(7, kNameLength);
   info.aliasLine = 7;
   info.security = lines.Text(8);
-  info.minutesLeft = lines.Raw(9);
+  info.minutesLeft = lines.Kept(9);
   // 1 ANSI, 3 RIP and 4 the richest graphics all speak ANSI; 0 ASCII and 2 AVATAR do not.
   const std::string emulation = TrimBlanks(lines.Raw(10));
   info.displayMode = emulation == "1" || emulation == "3" || emulation == "4" ? "COLOR" : "MONO";

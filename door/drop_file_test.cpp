@@ -92,6 +92,35 @@ TEST(DropFile, PortsLocalModeAndDisplayModeAsEachFormatWritesThem) {
   }
 }
 
+// Every line as long as a file may hold: each field is cut where it enters, a name to 40
+// characters, the location to 40, everything else to 20.
+TEST(DropFile, EveryFieldIsCutToItsLength) {
+  std::string longLines;
+  for (int line = 1; line <= 60; ++line) longLines += std::string(1000, 'n') + "\r\n";
+  for (const char* path : {"CALLINFO.BBS", "DOOR.SYS", "DOOR32.SYS"}) {
+    const CallerInfo info = ReadDropFile(path, longLines);
+    EXPECT_EQ(info.name, std::string(40, 'n')) << path;
+    if (info.aliasLine != 0) {
+      EXPECT_EQ(info.alias, std::string(40, 'n')) << path;
+    }
+    if (info.format != DropFileFormat::kDoor32Sys) {
+      EXPECT_EQ(info.location, std::string(40, 'n')) << path;
+    }
+    for (const std::string* field :
+         {&info.portText, &info.socketHandle, &info.node, &info.security, &info.timeEntered,
+          &info.password, &info.birthDate, &info.phone, &info.uploads, &info.downloads,
+          &info.timesOn, &info.lastCall, &info.userNumber, &info.displayMode, &info.speedCode,
+          &info.connectionSpeed, &info.dataBits, &info.minutesLeft}) {
+      EXPECT_LE(field->size(), 20u) << path << ": " << *field;
+    }
+  }
+  // Cut after the control bytes are dropped, so that they take no room.
+  const std::string name = "\x1b[1m" + std::string(39, 'a') +
+                           "\x07"
+                           "bc";
+  EXPECT_EQ(ReadDropFile("DOOR32.SYS", FileOf({{6, name}}, 11)).name, "[1m" + std::string(37, 'a'));
+}
+
 TEST(DropFile, AliasOnlyWhereTheFormatHasOne) {
   EXPECT_EQ(ReadDropFile("DOOR32.SYS", FileOf({{6, "Bob Two"}, {7, "Bobby"}}, 11)).alias, "Bobby");
   const CallerInfo longForm = ReadDropFile("DOOR.SYS", FileOf({{36, "Annie"}}, 52));

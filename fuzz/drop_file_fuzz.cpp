@@ -1,6 +1,6 @@
 // Fuzz target: a drop file as any bytes, in each of the three formats (the first byte picks
 // one). Every field that the door may show or log must come out clean of control bytes and
-// quotes; the speed, the data bits and the minutes are read as numbers and stay as written.
+// quotes, and no field may be longer than the longest a board writes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "door/drop_file.h"
+#include "runtime/input_bounds.h"
 
 namespace {
 
 void RequireClean(const std::string& field) {
+  if (field.size() > quarrigan::kNameLength) std::abort();
   for (const char c : field) {
     const auto code = static_cast<unsigned char>(c);
     if (code < 32 || code == 127 || c == '"') std::abort();
@@ -33,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         &info.birthDate, &info.phone, &info.uploads, &info.downloads, &info.timesOn, &info.lastCall,
         &info.userNumber}) {
     RequireClean(*field);
+  }
+  for (const std::string* field :
+       {&info.speedCode, &info.connectionSpeed, &info.dataBits, &info.minutesLeft}) {
+    if (field->size() > kShortFieldLength) std::abort();
   }
   return 0;
 }

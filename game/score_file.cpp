@@ -17,9 +17,10 @@ constexpr std::int32_t kNewPlayersMoney = 100;
 double ScoreValue(const ScoreEntry& entry) { return TextNumber(entry.score); }
 
 // Fields enter the door without control bytes or double quotes; an edited file could hold them.
+// Names are cut as a caller's name is where it enters, so the two still compare.
 ScoreEntry ReadEntry(TextReader& reader) {
   ScoreEntry entry;
-  entry.name = CleanCallerName(reader.ReadItem());
+  entry.name = Left(CleanCallerName(reader.ReadItem()), kNameLength);
   entry.date = CleanCallerName(reader.ReadItem());
   entry.score = CleanCallerName(reader.ReadItem());
   return entry;

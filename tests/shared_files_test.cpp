@@ -476,6 +476,23 @@ TEST(SysopReport, EveryReaderNamesItsFileAndStopsAtItsBound) {
   }
 }
 
+// A name longer than any board writes, in an edited or old score file, is cut as a caller's
+// name is, and the caller of that name is still found under it.
+TEST(SharedScores, LongNamesInTheFileAreCutAndStillFound) {
+  const std::string longName = "Bartholomew " + std::string(100, 'Q');
+  auto board = FakeBoard::RemoteCaller(longName, "MONO");
+  board->WriteScores({{"", "12-01-2026", ""}, {longName, "12-21-2026", " 250"}});
+  board->caller.TypeAt(0ms, kReturningAndLeaving);
+  EXPECT_EQ(board->Run(), 0);
+  const std::string cut = longName.substr(0, 40);
+  EXPECT_EQ(board->door().userName, cut);
+  EXPECT_EQ(board->door().playerName, cut);
+  EXPECT_EQ(board->door().money, 250);
+  EXPECT_THAT(
+      board->Lines(kScoreFileName),
+      ElementsAre("\"\",\"12-01-2026\",\"\"", "\"" + cut + "\",\"" + kToday + "\",\" 250\""));
+}
+
 TEST(SysopReport, ABrokenCallerLineStillLeavesTheErrorLogLine) {
   auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
   // Every write to the caller fails, the trap's message included.
