@@ -87,6 +87,13 @@ int SocketHandleOf(const CallerInfo& info) {
   return handle;
 }
 
+// What the board put on the command line about this node and its minutes.
+void TakeSwitches(Door& d) {
+  CallerInfo& info = d.callerInfo;
+  if (info.node.empty() && d.launch.node) info.node = *d.launch.node;
+  if (d.launch.minutesLeft) info.minutesLeft = *d.launch.minutesLeft;
+}
+
 }  // namespace
 
 void ReadDoorConfig(Door& d) {
@@ -108,6 +115,7 @@ void SetUpCommandLineLocalMode(Door& d) {
   d.lineSpeedText = "Local";
   d.callerInfo.minutesLeft = "999";
   d.bbsName = "DOS";
+  TakeSwitches(d);
 }
 
 void ReadCallerInfo(Door& d) {
@@ -118,6 +126,7 @@ void ReadCallerInfo(Door& d) {
         d.launch.dropFilePath ? *d.launch.dropFilePath : d.config.doorInfoPath;
     d.callerInfo = ReadDropFile(path, d.platform.files.ReadFile(path, kDropFileLimit));
   }
+  TakeSwitches(d);
   const CallerInfo& info = d.callerInfo;
   // A caller without a handle is known by the real name, as where the format has no alias.
   const bool byAlias = d.launch.alias && info.aliasLine != 0 && !TrimLeft(info.alias).empty();

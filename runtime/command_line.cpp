@@ -2,6 +2,7 @@
 #include "runtime/command_line.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "runtime/text.h"
 
@@ -23,13 +24,116 @@ std::optional<int> ParseDescriptor(const std::string& text) {
   return value;
 }
 
+// A node or a count of minutes: digits only, leading zeros dropped, so that "-N 02" is the
+// node a drop file calls 2.
+std::optional<std::string> WholeNumberText(const std::string& text) {
+  constexpr std::size_t kMostDigits = 9;  // fits the door's 32-bit numbers
+  if (text.empty() || text.size() > kMostDigits) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  const std::size_t first = text.find_first_not_of('0');
+  return first == std::string::npos ? "0" : text.substr(first);
+}
+
+enum class Switch { kDropFile, kNode, kSocket, kTimeLeft, kLocal, kHelp, kUnknown };
+
+// The switches as other doors name them, short and long.
+Switch SwitchNamed(const std::string& name) {
+  static constexpr struct {
+    std::string_view name;
+    Switch which;
+  } kSwitches[] = {
+      {"D", Switch::kDropFile}, {"DROPFILE", Switch::kDropFile},
+      {"N", Switch::kNode},     {"NODE", Switch::kNode},
+      {"S", Switch::kSocket},   {"SOCKET", Switch::kSocket},
+      {"T", Switch::kTimeLeft}, {"TIMELEFT", Switch::kTimeLeft},
+      {"L", Switch::kLocal},    {"LOCAL", Switch::kLocal},
+      {"H", Switch::kHelp},     {"?", Switch::kHelp},
+      {"HELP", Switch::kHelp},
+  };
+  for (const auto& entry : kSwitches) {
+    if (entry.name == name) return entry.which;
+  }
+  return Switch::kUnknown;
+}
+
+// A single dash, or a slash as DOS doors write it; "--" starts the door's own options.
+bool IsSwitch(const std::string& argument) {
+  if (argument.empty()) return false;
+  return argument.front() == '/' || (argument.front() == '-' && argument.rfind("--", 0) != 0);
+}
+
+// Takes the switch at arguments[index] and its value, moving index past a value in the next
+// word. Returns false with options.error set when it is not understood.
+bool TakeSwitch(const std::vector<std::string>& arguments, std::size_t& index,
+                LaunchOptions& options, bool& local, std::string& written) {
+  const std::string& argument = arguments[index];
+  const std::size_t equals = argument.find('=');
+  const Switch which =
+      SwitchNamed(Capitals(argument.substr(1, equals == std::string::npos ? equals : equals - 1)));
+  if (which == Switch::kUnknown) {
+    options.error = "unknown switch " + argument;
+    return false;
+  }
+  if (!written.empty()) written += ' ';
+  written += argument;
+  if (which == Switch::kLocal || which == Switch::kHelp) {
+    if (equals != std::string::npos) {
+      options.error = "the switch " + argument + " takes no value";
+      return false;
+    }
+    if (which == Switch::kLocal) local = true;
+    if (which == Switch::kHelp) options.help = true;
+    return true;
+  }
+  std::string value;
+  if (equals != std::string::npos) {
+    value = argument.substr(equals + 1);
+  } else if (index + 1 < arguments.size()) {
+    value = arguments[++index];
+    written += ' ' + value;
+  }
+  if (value.empty()) {
+    options.error = "the switch " + argument + " needs a value";
+    return false;
+  }
+  switch (which) {
+    case Switch::kDropFile:
+      options.dropFilePath = value;
+      return true;
+    case Switch::kNode:
+      options.node = WholeNumberText(value);
+      if (!options.node) options.error = "bad node \"" + value + "\" after " + argument;
+      return options.node.has_value();
+    case Switch::kSocket:
+      options.socketDescriptor = ParseDescriptor(value);
+      if (!options.socketDescriptor) {
+        options.error = "bad descriptor \"" + value + "\" after " + argument;
+      }
+      return options.socketDescriptor.has_value();
+    case Switch::kTimeLeft:
+      options.minutesLeft = WholeNumberText(value);
+      if (!options.minutesLeft) options.error = "bad minutes \"" + value + "\" after " + argument;
+      return options.minutesLeft.has_value();
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
   LaunchOptions options;
+  bool local = false;
+  std::string switches;  // the switches as written, for a command line of switches alone
   std::size_t index = 0;
   for (; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
+    if (IsSwitch(argument)) {
+      if (!TakeSwitch(arguments, index, options, local, switches)) return options;
+      continue;
+    }
     if (argument.rfind("--", 0) != 0) break;
     std::string value;
     if (argument == "--stdio") {
@@ -89,6 +193,12 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
     words += arguments[index];
   }
   options.commandLine = Capitals(TrimLeft(words));
+  if (local) {
+    options.commandLine = "LOCAL";
+  } else if (options.commandLine.empty()) {
+    // Other doors are started with their switches alone; the drop file then names the caller.
+    options.commandLine = Capitals(switches);
+  }
   return options;
 }
 
@@ -127,6 +237,17 @@ std::string LaunchUsage() {
          "  --version            print the name and version\n"
          "  --help               print this text\n"
          "\n"
+         "Switches as other doors take them, in any case, with - or /; the value is the\n"
+         "next word or follows = (-N 2, /n=2):\n"
+         "  -D, -DROPFILE PATH   this node's drop file, as --dropfile=PATH\n"
+         "  -N, -NODE N          this node's number, where the drop file names none\n"
+         "  -S, -SOCKET N        the inherited socket descriptor N, as --socket=N\n"
+         "  -T, -TIMELEFT MIN    the caller's minutes, in place of the drop file's\n"
+         "  -L, -LOCAL           the sysop plays on this console, as the word LOCAL\n"
+         "  -H, -?, -HELP        print this text\n"
+         "Switches without words are a caller's command line. Any other word that\n"
+         "starts with - or / is refused, with exit status 2.\n"
+         "\n"
          "One example for each kind of board, started in the door's folder:\n"
          "  a modem board writing CALLINFO.BBS where Quarr.Cfg says:\n"
          "    quarrigan --com1=/dev/ttyUSB0 DOOR\n"
@@ -140,6 +261,8 @@ std::string LaunchUsage() {
          "    quarrigan --connect=127.0.0.1:5000 --dropfile=/bbs/node1/DOOR32.SYS DOOR\n"
          "  a door game server's port for board TEST (inetd or systemd accepts):\n"
          "    quarrigan --rlogin --board=TEST --server-folder=/var/lib/quarrigan\n"
+         "  a board that starts its doors with the switches other doors take:\n"
+         "    quarrigan -D /bbs/node2/DOOR.SYS -N 2\n"
          "  the sysop alone at the console:\n"
          "    quarrigan LOCAL\n";
 }

@@ -34,10 +34,21 @@ struct LaunchOptions {
   int minutes = 60;                     // --minutes=N: what the board allows a visit
   std::string serverFolder = ".";       // --server-folder=PATH: holds boards/ and the league
   std::optional<std::string> addBoard;  // --add-board=TAG: make a board's folder, print set-up
+  // The switches other doors take (-N, -T); the others set the fields above.
+  std::optional<std::string> node;         // -N N: the node where the drop file names none
+  std::optional<std::string> minutesLeft;  // -T MINUTES: in place of the drop file's minutes
+
+  // A connection named here is the board's last word on how the caller is connected, over
+  // anything the drop file says.
+  bool NamesConnection() const {
+    return socketDescriptor.has_value() || standardStreams || connectAddress.has_value();
+  }
 };
 
-// Options come first, each starting with "--"; the first other word and everything after it
-// is the door's command line.
+// Options come first: the door's own, each starting with "--", and the single-dash (or slash)
+// switches that sysops know from other doors, in any case, each value the next word or after
+// "=" (-N 2, /N=2, -DROPFILE PATH). The first other word and everything after it is the door's
+// command line. A command line of switches alone is a caller's (LOCAL with -L).
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments);
 
 // The usage text for --help and for a misunderstood option.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,14 +87,126 @@ TEST(LaunchOptions, DoorGameServerOptions) {
   }
 }
 
+// The switches of other doors, as sysops write them: short or long, any case, - or /, the
+// value in the next word or after "=". What each one sets, and the command line left.
+TEST(LaunchOptions, SwitchesOtherDoorsTake) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> dropFile, node, minutes;
+    std::optional<int> socket;
+    bool help;
+    std::string commandLine;
+  };
+  const std::nullopt_t none = std::nullopt;
+  const std::vector<Case> cases = {
+      {{"-D", "/bbs/node1/DOOR32.SYS", "DOOR"},
+       "/bbs/node1/DOOR32.SYS",
+       none,
+       none,
+       none,
+       false,
+       "DOOR"},
+      {{"/dropfile", "door.sys", "x"}, "door.sys", none, none, none, false, "X"},
+      {{"-DropFile=/bbs/DOOR.SYS", "x"}, "/bbs/DOOR.SYS", none, none, none, false, "X"},
+      {{"-n", "2", "x"}, none, "2", none, none, false, "X"},
+      {{"/N=007", "x"}, none, "7", none, none, false, "X"},
+      {{"-NODE", "0", "x"}, none, "0", none, none, false, "X"},
+      {{"-S", "5", "x"}, none, none, none, 5, false, "X"},
+      {{"/socket=0", "x"}, none, none, none, 0, false, "X"},
+      {{"-t", "30", "x"}, none, none, "30", none, false, "X"},
+      {{"-TIMELEFT=045", "x"}, none, none, "45", none, false, "X"},
+      {{"-L"}, none, none, none, none, false, "LOCAL"},
+      {{"/local", "door"}, none, none, none, none, false, "LOCAL"},
+      {{"-h"}, none, none, none, none, true, "-H"},
+      {{"/?"}, none, none, none, none, true, "/?"},
+      {{"-Help"}, none, none, none, none, true, "-HELP"},
+      // Switches alone are a caller's command line, as other doors are started.
+      {{"-d", "/bbs/DOOR.SYS", "-n", "3"},
+       "/bbs/DOOR.SYS",
+       "3",
+       none,
+       none,
+       false,
+       "-D /BBS/DOOR.SYS -N 3"},
+      // The door's own options and the switches mix in front of the words.
+      {{"--telnet", "-S", "7", "--dropfile=node7/DOOR32.SYS", "-N", "7", "1"},
+       "node7/DOOR32.SYS",
+       "7",
+       none,
+       7,
+       false,
+       "1"},
+      // After the first word everything is the door's command line.
+      {{"door", "-N", "2"}, none, none, none, none, false, "DOOR -N 2"},
+  };
+  for (const Case& c : cases) {
+    const LaunchOptions options = ParseLaunchOptions(c.arguments);
+    const std::string label = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.error, "") << label;
+    EXPECT_EQ(options.dropFilePath, c.dropFile) << label;
+    EXPECT_EQ(options.node, c.node) << label;
+    EXPECT_EQ(options.minutesLeft, c.minutes) << label;
+    EXPECT_EQ(options.socketDescriptor, c.socket) << label;
+    EXPECT_EQ(options.help, c.help) << label;
+    EXPECT_EQ(options.commandLine, c.commandLine) << label;
+  }
+}
+
+// A switch the door does not know, or one without its value, is refused before anything runs.
+TEST(LaunchOptions, SwitchesNotUnderstoodAreRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"-X", "1"}, "unknown switch -X"},
+      {{"/B", "38400", "1"}, "unknown switch /B"},
+      {{"-", "1"}, "unknown switch -"},
+      {{"/bbs/node1", "1"}, "unknown switch /bbs/node1"},
+      {{"-N2", "1"}, "unknown switch -N2"},
+      {{"-DOOR.SYS"}, "unknown switch -DOOR.SYS"},
+      {{"-D"}, "the switch -D needs a value"},
+      {{"-N="}, "the switch -N= needs a value"},
+      {{"-N", "two", "1"}, "bad node \"two\" after -N"},
+      {{"-N", "-1", "1"}, "bad node \"-1\" after -N"},
+      {{"-S", "x", "1"}, "bad descriptor \"x\" after -S"},
+      {{"-T", "1.5", "1"}, "bad minutes \"1.5\" after -T"},
+      {{"-L=1"}, "the switch -L=1 takes no value"},
+      {{"-N", "1", "--fast", "1"}, "unknown option --fast"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseLaunchOptions(c.arguments).error, c.error)
+        << ::testing::PrintToString(c.arguments);
+  }
+}
+
 // Every option the parser takes is in the usage, and each example in it parses cleanly.
 TEST(LaunchUsage, NamesEveryOptionAndItsExamplesParse) {
   const std::string usage = LaunchUsage();
-  for (const char* option :
-       {"--socket=N", "--stdio", "--connect=HOST:PORT", "--telnet", "--utf8", "--com1=PATH",
-        "--com2=PATH", "--dropfile=PATH", "--alias", "--who", "--watch[=NODE]", "--console=off",
-        "--version", "--help", "--rlogin", "--board=TAG", "--minutes=N", "--server-folder=PATH",
-        "--add-board=TAG"}) {
+  for (const char* option : {"--socket=N",
+                             "--stdio",
+                             "--connect=HOST:PORT",
+                             "--telnet",
+                             "--utf8",
+                             "--com1=PATH",
+                             "--com2=PATH",
+                             "--dropfile=PATH",
+                             "--alias",
+                             "--who",
+                             "--watch[=NODE]",
+                             "--console=off",
+                             "--version",
+                             "--help",
+                             "--rlogin",
+                             "--board=TAG",
+                             "--minutes=N",
+                             "--server-folder=PATH",
+                             "--add-board=TAG",
+                             "-D, -DROPFILE PATH",
+                             "-N, -NODE N",
+                             "-S, -SOCKET N",
+                             "-T, -TIMELEFT MIN",
+                             "-L, -LOCAL",
+                             "-H, -?, -HELP"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   std::size_t examples = 0;

@@ -333,6 +333,41 @@ TEST(DropFiles, TheShippedSamplesAreARemoteCallerOnCom1) {
   }
 }
 
+// -N names the node where the drop file has none; -T gives the minutes in place of the file's,
+// and of the local visit's 999, the door still keeping its two.
+TEST(DropFiles, NodeAndMinutesFromTheCommandLine) {
+  const struct {
+    std::string label, commandLine, fileName, contents;
+    std::optional<std::string> node, minutes;
+    std::string expectedNode;
+    int expectedMinutes;
+  } cases[] = {
+      {"CALLINFO has no node", "1", "CALLINFO.BBS", Join(CallInfoLines(), kCrLf), "4", "30", "4",
+       28},
+      {"DOOR.SYS names its own", "1", "DOOR.SYS", Join(DoorSysLines(), kCrLf), "4", std::nullopt,
+       "2", 124},
+      {"DOOR32.SYS minutes replaced", "1", "DOOR32.SYS", Join(Door32SysLines("2", "7"), kCrLf),
+       std::nullopt, "10", "3", 8},
+      {"local", "LOCAL", "", "", "5", "20", "5", 18},
+      {"local, no switches", "LOCAL", "", "", std::nullopt, std::nullopt, "", 997},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto board = FakeBoard::RemoteCaller("unused", "COLOR");
+    if (!c.fileName.empty()) {
+      board->WriteFile(c.fileName, c.contents);
+      board->SetConfigLine(4, c.fileName);
+    }
+    board->commandLine = c.commandLine;
+    board->launch.node = c.node;
+    board->launch.minutesLeft = c.minutes;
+    board->keyboard.PressAt(1s, kF10);
+    EXPECT_EQ(board->Run(), 0);
+    EXPECT_EQ(board->door().callerInfo.node, c.expectedNode);
+    EXPECT_EQ(board->door().minutesLeft, c.expectedMinutes);
+  }
+}
+
 TEST(Configuration, AFileCutShortStillNamesTheBoardInTheGoodbye) {
   FakeBoard board;
   board.WriteFile(kConfigFileName, "Quarrigan BBS\r\nSam\r\nSysop\r\n");
