@@ -62,10 +62,7 @@ enum class CallerLine {
 
 // An option on the command line is the board's last word on the connection, over the file.
 CallerLine CallerLineOf(const Door& d) {
-  const LaunchOptions& options = d.launch;
-  if (options.socketDescriptor || options.standardStreams || options.connectAddress) {
-    return CallerLine::kCommandLine;
-  }
+  if (d.launch.NamesConnection()) return CallerLine::kCommandLine;
   if (d.callerInfo.commType == CommType::kSocket) return CallerLine::kDropFileSocket;
   return CallerLine::kSerialPort;
 }
@@ -138,7 +135,9 @@ void ReadCallerInfo(Door& d) {
                              "the caller's name is empty"};
   }
   d.displayMode = info.displayMode;
-  if (info.local) {
+  // Boards that run a door on standard I/O or hand it a socket may still write "local" (comm
+  // type 0) in the file: the connection they name on the command line is the caller's.
+  if (info.local && !d.launch.NamesConnection()) {
     d.localMode = 1;
     d.lineSpeedText = "Local";
   }

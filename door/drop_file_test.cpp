@@ -92,6 +92,22 @@ TEST(DropFile, PortsLocalModeAndDisplayModeAsEachFormatWritesThem) {
   }
 }
 
+// A day has 1440 minutes: a larger line 9 is seconds, as some boards write it.
+TEST(DropFile, Door32MinutesAboveADayAreSeconds) {
+  const struct {
+    std::string line9, minutes;
+  } cases[] = {
+      {"58", "58"},   {"1440", "1440"},  {"1441", "24"}, {"3480", "58"},
+      {"3539", "58"}, {"86400", "1440"}, {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadDropFile("DOOR32.SYS", FileOf({{9, c.line9}}, 11)).minutesLeft, c.minutes)
+        << c.line9;
+  }
+  // The other formats write minutes only.
+  EXPECT_EQ(ReadDropFile("DOOR.SYS", FileOf({{19, "3480"}}, 52)).minutesLeft, "3480");
+}
+
 // Every line as long as a file may hold: each field is cut where it enters, a name to 40
 // characters, the location to 40, everything else to 20.
 TEST(DropFile, EveryFieldIsCutToItsLength) {

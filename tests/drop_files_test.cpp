@@ -333,6 +333,49 @@ TEST(DropFiles, TheShippedSamplesAreARemoteCallerOnCom1) {
   }
 }
 
+// Boards that run a door on standard I/O (or hand it a socket) write DOOR32.SYS with comm
+// type 0 all the same; one board writes line 9 in seconds. The connection on the command line
+// is the caller's: the visit is played with him, not as a silent local one.
+TEST(DropFiles, CommTypeZeroUnderACommandLineConnectionIsTheCaller) {
+  const std::string stdioBoard = Join(
+      {"0", "0", "38400", "Stdio BBS 3.19", "12", "Dan Four", "Danny", "50", "58", "1", "2"}, kLf);
+  const std::string secondsBoard =
+      Join({"0", "0", "57600", "Seconds BBS 5.7", "3", "Eve Five", "Evie", "30", "3480", "1", "4"},
+           kCrLf);
+  LaunchOptions stdio;
+  stdio.standardStreams = true;
+  LaunchOptions socket;
+  socket.socketDescriptor = 6;
+  const struct {
+    std::string label, contents;
+    LaunchOptions launch;
+    std::string name, speed;
+  } cases[] = {
+      {"minutes, --stdio", stdioBoard, stdio, "Dan Four", "38400"},
+      {"minutes, --socket", stdioBoard, socket, "Dan Four", "38400"},
+      {"seconds, --stdio", secondsBoard, stdio, "Eve Five", "57600"},
+      {"seconds, --socket", secondsBoard, socket, "Eve Five", "57600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto board = FakeBoard::RemoteCaller("unused", "COLOR");
+    board->WriteFile("DOOR32.SYS", c.contents);
+    board->SetConfigLine(4, "DOOR32.SYS");
+    board->launch = c.launch;
+    board->caller.TypeAt(0s, "\r\r\r\r4\r");  // a new player's screens, then leave
+    EXPECT_EQ(board->Run(), 0);
+    EXPECT_EQ(board->door().exitReason, ExitReason::kQuitAtMenu);
+    EXPECT_EQ(board->door().localMode, 0);
+    EXPECT_THAT(board->caller.OpenedWith(), ElementsAre(":" + c.speed + ",N,8,1,CS,DS,CD"));
+    EXPECT_THAT(board->caller.Received(), HasSubstr("V e r s i o n   1 . 0"));
+    EXPECT_THAT(board->caller.Received(), HasSubstr("Main Menu"));
+    // 58 minutes, or 3480 seconds, less the door's two.
+    EXPECT_EQ(board->door().minutesLeft, 56);
+    EXPECT_EQ(board->LogLines().at(0),
+              "\"IN: " + c.name + " 14:30 12-22-2026 " + c.speed + " COLOR\"");
+  }
+}
+
 // -N names the node where the drop file has none; -T gives the minutes in place of the file's,
 // and of the local visit's 999, the door still keeping its two.
 TEST(DropFiles, NodeAndMinutesFromTheCommandLine) {
