@@ -52,7 +52,9 @@ void StartDoor(Door& d) {
     throw ProgramEnd{2};
   }
 
-  SeedRandom(d.random, d.platform.clock.DateText() + d.platform.clock.TimeText());
+  // The clock is read here, at the start; the node that is mixed in is known only once the
+  // caller's data is read, and nothing draws a coin before that.
+  const std::string clockText = d.platform.clock.DateText() + d.platform.clock.TimeText();
 
   d.titleText = kTitleText;
   d.versionText = kVersionText;
@@ -75,6 +77,7 @@ void StartDoor(Door& d) {
       OpenSerialLine(d);
     }
   }
+  SeedRandom(d.random, VisitSeedText(clockText, d.callerInfo.node));
   ComputeMinutesLeft(d);
 
   ArmSysopKeys(d);

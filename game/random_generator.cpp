@@ -46,6 +46,21 @@ void FillSeedTable(RandomState& state, std::string_view seedText) {
   }
 }
 
+std::string VisitSeedText(std::string_view clockText, std::string_view node) {
+  std::string seedText(clockText);
+  const std::size_t first = node.find_first_not_of(' ');
+  if (first == std::string_view::npos) return seedText;
+  const std::string_view digits = node.substr(first, node.find_last_not_of(' ') + 1 - first);
+  for (char c : digits) {
+    if (c < '0' || c > '9') return seedText;
+  }
+  const std::size_t significant = digits.find_first_not_of('0');
+  const std::string_view number =
+      significant == std::string_view::npos ? "0" : digits.substr(significant);
+  if (number != "1") seedText += number;
+  return seedText;
+}
+
 void SeedRandom(RandomState& state, std::string_view seedText) {
   FillSeedTable(state, seedText);
   int i = kMixingFirstI;

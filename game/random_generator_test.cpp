@@ -48,6 +48,20 @@ TEST(RandomGeneratorTest, CoinsOfTheFakeBoardsDayAreTheGoldenOnes) {
   EXPECT_EQ(coins, kCoinsOfTheDay);
 }
 
+// The node's number follows the clock text; node 1 and a node that is no number add nothing.
+TEST(RandomGeneratorTest, VisitSeedTextCarriesTheNodeOtherThanOne) {
+  const std::string clock = "12-22-202614:30:00";
+  const struct {
+    std::string_view node;
+    std::string seedText;
+  } cases[] = {
+      {"", clock},          {"1", clock},          {" 01 ", clock},    {"2", clock + "2"},
+      {"002", clock + "2"}, {" 17", clock + "17"}, {"0", clock + "0"}, {"000", clock + "0"},
+      {"A", clock},         {"2a", clock},         {"-2", clock},      {"1 2", clock},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VisitSeedText(clock, c.node), c.seedText) << c.node;
+}
+
 TEST(RandomGeneratorTest, SeedTableHoldsPrefixSeedAndBlanksBeforeMixing) {
   RandomState state;
   FillSeedTable(state, kDoorSeed);

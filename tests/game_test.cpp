@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "runtime/keys.h"
 #include "runtime/text.h"
@@ -393,6 +396,45 @@ TEST(Game, DoubleQuoteInTheCallersNameBecomesAnApostrophe) {
 
 namespace quarrigan {
 namespace {
+
+// The coins a caller saw, in order: H for heads, T for tails.
+std::string CoinsSeen(const std::string& received) {
+  std::string coins;
+  for (std::size_t at = received.find_first_of("HT"); at != std::string::npos;
+       at = received.find_first_of("HT", at + 1)) {
+    if (received.compare(at, 5, "HEADS") == 0 || received.compare(at, 5, "TAILS") == 0) {
+      coins += received[at];
+    }
+  }
+  return coins;
+}
+
+// Doors started in the same second on two nodes toss different coins; node 1, and a visit
+// whose node is not known, toss the classic ones.
+TEST(GameCoins, EachNodeTossesItsOwnCoinsAndNodeOneTheClassicOnes) {
+  const std::string classic(kCoinsOfTheDay.substr(0, 30));
+  std::vector<std::string> others;
+  for (const char* node : {"", "1", "01", "2", "3", "12"}) {
+    SCOPED_TRACE(std::string("node ") + node);
+    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
+    if (*node != '\0') board->launch.node = node;
+    std::string typed = kNewPlayerToFirstTurn;
+    for (int turn = 1; turn <= 15; ++turn) typed += "0;e;y\r";
+    board->caller.TypeAt(0ms, typed + "n\r");
+    EXPECT_EQ(board->Run(), 0);
+    EXPECT_EQ(board->door().exitReason, ExitReason::kGameComplete);
+    const std::string coins = CoinsSeen(board->caller.Received());
+    EXPECT_EQ(coins.size(), classic.size());
+    const std::string_view number = node;
+    if (number.empty() || number == "1" || number == "01") {
+      EXPECT_EQ(coins, classic);
+    } else {
+      EXPECT_NE(coins, classic);
+      for (const std::string& other : others) EXPECT_NE(coins, other);
+      others.push_back(coins);
+    }
+  }
+}
 
 TEST(GameMoney, StoredAmountsAreClampedAndWinsSaturate) {
   // Beyond the 32-bit range when loaded, then a win on top of the largest account.
