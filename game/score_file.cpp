@@ -207,8 +207,9 @@ void GiveBackPlace(Door& d) {
   if (MonthClosedSince(d.visitDate, table.slots[kHeaderSlot].date)) return;
   for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
     if (table.slots[slot].name != name) continue;
-    for (int next = slot; next < table.tableCount; ++next)
+    for (int next = slot; next < table.tableCount; ++next) {
       table.slots[next] = table.slots[next + 1];
+    }
     table.slots[table.tableCount] = ScoreEntry{};
     --table.tableCount;
     table.tableFull = 0;
