@@ -82,7 +82,10 @@ def wait_for(terminals, condition, what):
     raise AssertionError("timed out waiting for " + what)
 
 
-class WatchTest(unittest.TestCase):
+class DoorFolder:
+    """A door folder made from the sample files, the door run in it with its caller on a socket
+    pair, and the console programs run there; mixed into a test case."""
+
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="quarrigan-watch-")
         for name in ("Quarr.Cfg", "Quarr.dat", "Quarr.txt"):
@@ -143,6 +146,8 @@ class WatchTest(unittest.TestCase):
         return subprocess.run([os.path.abspath(DOOR), "--who"], cwd=self.folder,
                               capture_output=True, text=True, timeout=PATIENCE).stdout
 
+
+class WatchTest(DoorFolder, unittest.TestCase):
     def test_watcher_sees_the_callers_screen_and_chats_then_forces_the_caller_off(self):
         door, line = self.start_door()
         caller = Terminal(line.fileno(), "cp437", home_on_clear=True)

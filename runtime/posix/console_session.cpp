@@ -1,23 +1,20 @@
 // Connecting to a visit's console socket and following what it sends.
 #include "runtime/posix/console_session.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+
+#include "runtime/posix/console_folder.h"
 
 namespace quarrigan {
 
 namespace {
 
-constexpr int kSendStallMillis = 2000;
 constexpr std::string_view kSocketEnding = ".sock";
 
 bool SendAll(int fd, const std::string& bytes) {
@@ -27,7 +24,7 @@ bool SendAll(int fd, const std::string& bytes) {
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd entry{fd, POLLOUT, 0};
-      if (poll(&entry, 1, kSendStallMillis) <= 0) return false;
+      if (poll(&entry, 1, static_cast<int>(kConsoleAnswerLimit.count())) <= 0) return false;
       continue;
     }
     if (sent <= 0) return false;
@@ -37,22 +34,6 @@ bool SendAll(int fd, const std::string& bytes) {
 }
 
 }  // namespace
-
-std::vector<std::string> ListConsoleSockets(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* directory = opendir(folder.c_str());
-  if (!directory) return names;
-  while (const dirent* entry = readdir(directory)) {
-    const std::string name = entry->d_name;
-    const bool named = name.rfind("node-", 0) == 0 || name.rfind("pid-", 0) == 0;
-    if (named && name.size() > kSocketEnding.size() && name.ends_with(kSocketEnding)) {
-      names.push_back(name);
-    }
-  }
-  closedir(directory);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string ConsoleSocketLabel(const std::string& fileName) {
   std::string label = fileName.substr(0, fileName.size() - kSocketEnding.size());
@@ -65,21 +46,54 @@ WatcherSession::~WatcherSession() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool WatcherSession::Connect(const std::string& path, char mode) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return false;
-  if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-      fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK) != 0 ||
-      !SendAll(fd_, EncodeFrame(wire::kHello, std::string(1, mode)))) {
-    close(fd_);
-    fd_ = -1;
-    return false;
+bool WatcherSession::Connect(const std::string& address, char mode) {
+  nobody_ = false;
+  why_.clear();
+  const ConsoleConnection connection = ConnectWithin(address, kConsoleAnswerLimit);
+  switch (connection.reach) {
+    case Reach::kAnswered:
+      break;
+    case Reach::kNobody:
+      nobody_ = true;
+      return false;
+    case Reach::kBusy:
+      why_ = "not answering";
+      return false;
+    case Reach::kFailed:
+      why_ = std::string("connect: ") + std::strerror(connection.error);
+      return false;
   }
-  return true;
+  fd_ = connection.fd;
+  // Whoever listens gets the sysop's keys: only the door's own user (or root) may.
+  ucred credentials{};
+  socklen_t size = sizeof(credentials);
+  if (getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+    why_ = std::string("who listens cannot be told: ") + std::strerror(errno);
+  } else if (credentials.uid != geteuid() && credentials.uid != 0) {
+    why_ = "refused: its listener is user id " + std::to_string(credentials.uid) +
+           ", not this user (id " + std::to_string(geteuid()) + ") or root";
+  } else if (!SendAll(fd_, EncodeFrame(wire::kHello, std::string(1, mode)))) {
+    why_ = "not answering";
+  }
+  if (why_.empty()) return true;
+  close(fd_);
+  fd_ = -1;
+  return false;
+}
+
+bool WatcherSession::AwaitAnswer(std::chrono::milliseconds limit) {
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  const auto answered = [this] { return roleKnown_ || summary_.has_value() || ended_; };
+  while (fd_ >= 0 && !answered()) {
+    if (!Receive()) break;
+    if (answered()) break;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd entry{fd_, POLLIN, 0};
+    poll(&entry, 1, static_cast<int>(left.count()));
+  }
+  return answered();
 }
 
 bool WatcherSession::Receive() {
@@ -122,7 +136,11 @@ bool WatcherSession::Receive() {
 }
 
 void WatcherSession::SendKey(const std::string& key) {
-  if (fd_ >= 0 && hasKeys_) SendAll(fd_, EncodeFrame(wire::kKey, key));
+  // A visit that takes no keys for that long has stopped: a frame cut short would garble the
+  // rest, so the connection ends, and Receive() says so.
+  if (fd_ >= 0 && hasKeys_ && !SendAll(fd_, EncodeFrame(wire::kKey, key))) {
+    shutdown(fd_, SHUT_RDWR);
+  }
 }
 
 }  // namespace quarrigan

@@ -2,17 +2,15 @@
 // whether it has the keys, and sends them.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "runtime/console_wire.h"
 #include "runtime/screen.h"
 
 namespace quarrigan {
 
-// The console sockets in a folder, by file name, in order.
-std::vector<std::string> ListConsoleSockets(const std::string& folder);
 // The node shown for a socket's file name ("node-2.sock" is 2, "pid-77.sock" is pid 77).
 std::string ConsoleSocketLabel(const std::string& fileName);
 
@@ -23,10 +21,18 @@ class WatcherSession {
   WatcherSession(const WatcherSession&) = delete;
   WatcherSession& operator=(const WatcherSession&) = delete;
 
-  // Connects and says hello: wire::kModeWatch to watch, wire::kModeAsk for the summary.
-  // False when nobody listens there (a visit that has ended or was killed).
-  bool Connect(const std::string& path, char mode);
+  // Connects within a bound, makes sure the listener is this user or root, and says hello:
+  // wire::kModeWatch to watch, wire::kModeAsk for the summary. False when it could not:
+  // NobodyThere() when nobody listens (a visit that has ended or was killed), else Why() says
+  // why ("not answering", a listener of another user).
+  bool Connect(const std::string& address, char mode);
+  bool NobodyThere() const { return nobody_; }
+  const std::string& Why() const { return why_; }
   int Descriptor() const { return fd_; }
+
+  // Waits, up to the limit, for the visit's first answer: the role for a watcher, the summary
+  // for a listing. False when none came (a visit that accepts but does not answer).
+  bool AwaitAnswer(std::chrono::milliseconds limit);
 
   // Reads what has come, without blocking, and applies it. False once the visit has closed
   // the connection.
@@ -44,6 +50,8 @@ class WatcherSession {
 
  private:
   int fd_ = -1;
+  bool nobody_ = false;
+  std::string why_;
   FrameReader reader_;
   Screen mirror_;
   bool hasKeys_ = false;

@@ -14,7 +14,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "runtime/posix/descriptor_write.h"
 #include "runtime/posix/fatal_signals.h"
@@ -59,22 +58,13 @@ bool PlainName(const std::string& node) {
   });
 }
 
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = sockaddr_un{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
-// A socket whose door was killed refuses connections; a live one takes them.
-bool SomeoneListens(const sockaddr_un& address) {
-  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) return false;
-  const bool listening =
-      connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-  close(probe);
-  return listening;
+// A socket whose door was killed refuses connections; a live one takes them, or has a queue
+// too full to take more (a visit stopped or stuck): that one is live too. One that cannot be
+// told is left alone.
+bool SomeoneListens(const std::string& address) {
+  const ConsoleConnection probe = ConnectWithin(address, kConsoleAnswerLimit);
+  if (probe.fd >= 0) close(probe.fd);
+  return probe.reach != Reach::kNobody;
 }
 
 }  // namespace
@@ -86,33 +76,26 @@ std::string ConsoleSocketName(const std::string& node) {
 
 ConsoleSocket::ConsoleSocket(const Screen& screen, std::string folder, Log log)
     : screen_(screen),
-      folder_(std::move(folder)),
+      folderName_(std::move(folder)),
       log_(log ? std::move(log) : Log(LogToStandardError)) {}
 
 ConsoleSocket::~ConsoleSocket() { Close(); }
 
 bool ConsoleSocket::Open(const std::string& node) {
   if (IsOpen()) return true;
-  if (mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
-    log_(folder_ + ": mkdir: " + ErrorText(errno));
-    return false;
-  }
-  struct stat folderStatus {};
-  if (lstat(folder_.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode) ||
-      folderStatus.st_uid != geteuid()) {
-    log_(folder_ + ": not a folder of this user; no console socket");
-    return false;
-  }
-  // Only this user may even reach the socket.
-  if ((folderStatus.st_mode & 0777) != 0700 && chmod(folder_.c_str(), 0700) != 0) {
-    log_(folder_ + ": chmod: " + ErrorText(errno));
+  // Only this user may even reach the socket: the folder is this user's, mode 0700.
+  if (!folder_.OpenForVisit(folderName_)) {
+    log_(folder_.Problem() + "; no console socket");
     return false;
   }
   RemoveSocketsOfEndedProcesses();
   node_ = PlainName(node) ? node : "pid " + std::to_string(getpid());
-  path_ = folder_ + "/" + ConsoleSocketName(node);
+  socketName_ = ConsoleSocketName(node);
+  path_ = folderName_ + "/" + socketName_;
   if (!BindListener()) {
     path_.clear();
+    socketName_.clear();
+    folder_.Close();
     return false;
   }
   return true;
@@ -121,9 +104,7 @@ bool ConsoleSocket::Open(const std::string& node) {
 // A visit known by its process that was killed outright leaves a socket no later visit would
 // take over; it is removed once that process is gone and nobody answers on it.
 void ConsoleSocket::RemoveSocketsOfEndedProcesses() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : folder_.SocketNames()) {
     const std::string prefix = "pid-";
     const std::string suffix = ".sock";
     if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
@@ -137,19 +118,22 @@ void ConsoleSocket::RemoveSocketsOfEndedProcesses() {
         std::from_chars(digits.data(), digits.data() + digits.size(), pid);
     if (parseError != std::errc{} || end != digits.data() + digits.size() || pid <= 0) continue;
     if (kill(pid, 0) == 0 || errno != ESRCH) continue;  // still there, or not ours to judge
-    sockaddr_un address;
-    const std::string path = entry.path().string();
-    if (!FillAddress(path, address) || SomeoneListens(address)) continue;
-    unlink(path.c_str());
+    if (SomeoneListens(folder_.Address(name))) continue;
+    folder_.Remove(name);
   }
 }
 
 bool ConsoleSocket::BindListener() {
-  sockaddr_un address;
-  if (!FillAddress(path_, address)) {
+  // Bound through the folder's descriptor: a folder renamed or replaced meanwhile does not take
+  // the socket elsewhere.
+  const std::string bindAddress = folder_.Address(socketName_);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (bindAddress.size() >= sizeof(address.sun_path)) {
     log_(path_ + ": path too long");
     return false;
   }
+  std::memcpy(address.sun_path, bindAddress.c_str(), bindAddress.size() + 1);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     log_("socket: " + ErrorText(errno));
@@ -168,22 +152,23 @@ bool ConsoleSocket::BindListener() {
     const int result = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     const int bindErrno = errno;
     umask(previous);
-    if (result == 0) RemoveOnFatalSignal(path_);
+    if (result == 0) RemoveOnFatalSignal(folder_.Descriptor(), socketName_);
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     errno = bindErrno;
     return result == 0;
   };
   bool bound = bindOnce();
   if (!bound && errno == EADDRINUSE) {
-    if (SomeoneListens(address)) {
+    if (SomeoneListens(bindAddress)) {
       log_(path_ + ": another visit is running on this node; no console socket for this one");
       close(fd);
       return false;
     }
-    unlink(path_.c_str());  // left by a visit that was killed
+    folder_.Remove(socketName_);  // left by a visit that was killed
     bound = bindOnce();
   }
-  if (!bound || chmod(path_.c_str(), 0600) != 0 || listen(fd, kBacklog) != 0) {
+  if (!bound || fchmodat(folder_.Descriptor(), socketName_.c_str(), 0600, 0) != 0 ||
+      listen(fd, kBacklog) != 0) {
     log_(path_ + ": " + ErrorText(errno));
     if (bound) Unbind();
     close(fd);
@@ -206,7 +191,7 @@ bool ConsoleSocket::BindListener() {
 }
 
 void ConsoleSocket::Unbind() {
-  unlink(path_.c_str());
+  folder_.Remove(socketName_);
   ForgetRemovalOnSignal();
 }
 
@@ -406,8 +391,8 @@ void ConsoleSocket::Close(const std::string& endText) {
   events_ = -1;
   close(listener_);
   listener_ = -1;
-  unlink(path_.c_str());
-  ForgetRemovalOnSignal();
+  Unbind();
+  folder_.Close();
 }
 
 std::string ConsoleSocket::ReadKey() {

@@ -11,6 +11,7 @@
 
 #include "runtime/console_wire.h"
 #include "runtime/keyboard.h"
+#include "runtime/posix/console_folder.h"
 #include "runtime/screen.h"
 
 namespace quarrigan {
@@ -25,8 +26,9 @@ class ConsoleSocket : public Keyboard {
  public:
   using Log = std::function<void(const std::string&)>;
 
-  // folder: where the socket is made, created with mode 0700 when missing. log receives
-  // refusals and failures (standard error when not given).
+  // folder: where the socket is made, created with mode 0700 when missing and from then on
+  // used through its descriptor. log receives refusals and failures (standard error when not
+  // given).
   ConsoleSocket(const Screen& screen, std::string folder, Log log = {});
   ~ConsoleSocket() override;
   ConsoleSocket(const ConsoleSocket&) = delete;
@@ -78,10 +80,12 @@ class ConsoleSocket : public Keyboard {
   void WatchWrites(Peer& peer, bool on);
 
   const Screen& screen_;
-  std::string folder_;
+  std::string folderName_;
+  ConsoleFolder folder_;
   Log log_;
   std::string node_;
-  std::string path_;
+  std::string socketName_;
+  std::string path_;  // as the sysop knows it
   int listener_ = -1;
   int events_ = -1;  // epoll over the listener and the peers
   int refusals_ = 0;

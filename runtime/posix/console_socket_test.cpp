@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "runtime/posix/console_folder.h"
 #include "runtime/posix/console_session.h"
 
 namespace quarrigan {
@@ -101,6 +103,81 @@ void LeaveSocketFile(const std::string& path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   close(fd);
+}
+
+// A listener that takes no connection, as a stopped visit is, with its queue filled by
+// connections nobody accepts. Returns the listener; queued gets the connections.
+int StoppedListener(const std::string& path, std::vector<int>& queued) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  EXPECT_EQ(listen(listener, 0), 0);
+  for (int tries = 0; tries < 64; ++tries) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+      EXPECT_EQ(errno, EAGAIN);
+      close(fd);
+      break;
+    }
+    queued.push_back(fd);
+  }
+  return listener;
+}
+
+TEST_F(ConsoleSocketTest, StoppedVisitIsNotAnsweringAndTheNextVisitOnItsNodeLeavesItAlone) {
+  ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+  const std::string path = folder_ + "/node-2.sock";
+  std::vector<int> queued;
+  const int stopped = StoppedListener(path, queued);
+
+  WatcherSession watcher;
+  EXPECT_FALSE(watcher.Connect(path, wire::kModeWatch));
+  EXPECT_FALSE(watcher.NobodyThere());
+  EXPECT_EQ(watcher.Why(), "not answering");
+
+  // A full queue is a live visit: its socket is not taken over, and this visit goes on without.
+  auto console = MakeConsole();
+  EXPECT_FALSE(console->Open("2"));
+  EXPECT_THAT(log_, HasSubstr("another visit is running on this node"));
+  EXPECT_EQ(ConnectWithin(path, kConsoleAnswerLimit).reach, Reach::kBusy);
+
+  for (int fd : queued) close(fd);
+  close(stopped);
+
+  // Room in the queue, but nobody accepting: the connection is taken, the answer never comes,
+  // and the wait for it ends.
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, (folder_ + "/node-3.sock").c_str());
+  const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  WatcherSession waiting;
+  ASSERT_TRUE(waiting.Connect(address.sun_path, wire::kModeWatch));
+  EXPECT_FALSE(waiting.AwaitAnswer(std::chrono::milliseconds(50)));
+  EXPECT_FALSE(waiting.RoleKnown());
+  close(silent);
+}
+
+TEST_F(ConsoleSocketTest, SocketIsRemovedFromTheFolderItWasMadeInWhateverWasRenamedSince) {
+  auto console = MakeConsole();
+  ASSERT_TRUE(console->Open("2"));
+  // The folder moved away and another put at its name, holding a file of the socket's name.
+  const std::string moved = root_ + "/moved";
+  ASSERT_EQ(rename(folder_.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+  LeaveSocketFile(folder_ + "/node-2.sock");
+  EXPECT_TRUE(S_ISSOCK(ModeOf(moved + "/node-2.sock")));
+  WatcherSession watcher;  // still reached where it is
+  ASSERT_TRUE(watcher.Connect(moved + "/node-2.sock", wire::kModeWatch));
+  console->Service();
+  EXPECT_EQ(console->WatcherCount(), 1);
+
+  console->Close();
+  EXPECT_FALSE(std::filesystem::exists(moved + "/node-2.sock"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/node-2.sock"));
 }
 
 TEST_F(ConsoleSocketTest, SocketOfAProcessThatIsGoneIsRemovedOneOfALiveProcessIsNot) {

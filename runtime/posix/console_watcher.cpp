@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/cp437.h"
+#include "runtime/posix/console_folder.h"
 #include "runtime/posix/console_session.h"
 #include "runtime/posix/posix_keyboard.h"
 #include "runtime/posix/terminal_renderer.h"
@@ -70,30 +71,27 @@ std::string VisitWords(const std::string& label) {
 }
 
 // The one socket to watch, or empty with the reason in why.
-// Why the folder cannot be looked into, or empty (a missing folder is only no visit).
-std::string FolderProblem(const std::string& folder) {
-  if (access(folder.c_str(), X_OK | R_OK) == 0 || errno == ENOENT) return "";
-  return folder + ": " + std::strerror(errno) + " (run this as the door's user, or as root)";
-}
-
-std::string ChooseSocket(const std::string& folder, const std::string& node, std::string& why) {
-  why = FolderProblem(folder);
-  if (!why.empty()) return "";
+std::string ChooseSocket(const ConsoleFolder& folder, const std::string& node, std::string& why) {
   if (!node.empty()) {
     for (const std::string& name : {"node-" + node + ".sock", "pid-" + node + ".sock"}) {
-      if (access((folder + "/" + name).c_str(), F_OK) == 0) return folder + "/" + name;
+      if (folder.Has(name)) return name;
     }
     why = "no visit is running on node " + node + " in this door folder";
     return "";
   }
   std::vector<std::string> live;
-  for (const std::string& name : ListConsoleSockets(folder)) {
+  std::string refusals;
+  for (const std::string& name : folder.SocketNames()) {
     WatcherSession probe;
-    if (probe.Connect(folder + "/" + name, wire::kModeAsk)) live.push_back(name);
+    if (probe.Connect(folder.Address(name), wire::kModeAsk)) {
+      live.push_back(name);
+    } else if (!probe.NobodyThere()) {
+      refusals += "; " + folder.Name() + "/" + name + ": " + probe.Why();
+    }
   }
-  if (live.size() == 1) return folder + "/" + live.front();
+  if (live.size() == 1) return live.front();
   if (live.empty()) {
-    why = "no visit is running in this door folder";
+    why = "no visit is running in this door folder" + refusals;
   } else {
     why = "several visits are running (";
     for (std::size_t i = 0; i < live.size(); ++i) {
@@ -167,38 +165,40 @@ int FollowUnseen(WatcherSession& session) {
   return session.Ended() ? 0 : 1;
 }
 
+// The folder, checked as the door keeps it; false (with the reason told) when it cannot be
+// trusted. A missing one is only no visit.
+bool OpenFolder(ConsoleFolder& folder, const std::string& name) {
+  if (folder.OpenToLook(name) || folder.Missing()) return true;
+  std::fprintf(stderr, "quarrigan: %s.\n", folder.Problem().c_str());
+  return false;
+}
+
 }  // namespace
 
-int RunWho(const std::string& folder, std::FILE* out) {
-  if (const std::string problem = FolderProblem(folder); !problem.empty()) {
-    std::fprintf(stderr, "quarrigan: %s.\n", problem.c_str());
-    return 1;
-  }
+int RunWho(const std::string& folderName, std::FILE* out) {
+  ConsoleFolder folder;
+  if (!OpenFolder(folder, folderName)) return 1;
   // A visit known by its process ("pid 4711") has a longer label than a node's: the column
   // takes the longest, so that every row lines up under the header.
   std::vector<std::pair<std::string, std::string>> rows;  // label, the rest of the row
   std::size_t labelWidth = 6;
-  for (const std::string& name : ListConsoleSockets(folder)) {
+  for (const std::string& name : folder.SocketNames()) {
     WatcherSession session;
-    if (!session.Connect(folder + "/" + name, wire::kModeAsk)) continue;  // ended or killed
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMillis);
-    while (!session.Summary()) {
-      if (!session.Receive()) break;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          giveUp - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd entry{session.Descriptor(), POLLIN, 0};
-      poll(&entry, 1, static_cast<int>(left.count()));
-    }
-    std::string rest = "(not answering)\n";
-    if (const auto& summary = session.Summary()) {
+    std::string rest;
+    if (!session.Connect(folder.Address(name), wire::kModeAsk)) {
+      if (session.NobodyThere()) continue;  // ended or killed
+      rest = "(" + session.Why() + ")\n";
+    } else if (!session.AwaitAnswer(kConsoleAnswerLimit) || !session.Summary()) {
+      rest = "(not answering)\n";
+    } else {
+      const VisitSummary& summary = *session.Summary();
       // Padded while still one byte a character, so that letters above 127 keep the columns.
-      std::string caller = summary->caller;
+      std::string caller = summary.caller;
       if (caller.size() < 25) caller.resize(25, ' ');
       char line[200];
       std::snprintf(line, sizeof(line), "%s %4s  %-14s %-8s  %s\n", Cp437TextToUtf8(caller).c_str(),
-                    summary->minutesLeft.c_str(), summary->doing.c_str(), summary->since.c_str(),
-                    summary->watchers.c_str());
+                    summary.minutesLeft.c_str(), summary.doing.c_str(), summary.since.c_str(),
+                    summary.watchers.c_str());
       rest = line;
     }
     rows.emplace_back(ConsoleSocketLabel(name), rest);
@@ -221,16 +221,28 @@ int RunWho(const std::string& folder, std::FILE* out) {
   return 0;
 }
 
-int RunWatch(const std::string& folder, const std::string& node) {
-  std::string why;
-  const std::string path = ChooseSocket(folder, node, why);
-  if (path.empty()) {
+int RunWatch(const std::string& folderName, const std::string& node) {
+  ConsoleFolder folder;
+  if (!OpenFolder(folder, folderName)) return 1;
+  std::string why = "no visit is running in this door folder";
+  const std::string name = folder.IsOpen() ? ChooseSocket(folder, node, why) : "";
+  if (name.empty()) {
     std::fprintf(stderr, "quarrigan: %s.\n", why.c_str());
     return 1;
   }
+  const std::string shown = folderName + "/" + name;
   WatcherSession session;
-  if (!session.Connect(path, wire::kModeWatch)) {
-    std::fprintf(stderr, "quarrigan: %s: the visit has ended.\n", path.c_str());
+  if (!session.Connect(folder.Address(name), wire::kModeWatch)) {
+    if (session.NobodyThere()) {
+      std::fprintf(stderr, "quarrigan: %s: the visit has ended.\n", shown.c_str());
+    } else {
+      std::fprintf(stderr, "quarrigan: %s: %s.\n", shown.c_str(), session.Why().c_str());
+    }
+    return 1;
+  }
+  // A visit that took the connection but says nothing (stopped, say) is named, not waited on.
+  if (!session.AwaitAnswer(kConsoleAnswerLimit)) {
+    std::fprintf(stderr, "quarrigan: %s: not answering.\n", shown.c_str());
     return 1;
   }
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return FollowUnseen(session);
@@ -262,6 +274,9 @@ int RunWatch(const std::string& folder, const std::string& node) {
     }
   };
   startOrTell();
+  // What came with the first answer is drawn before the first wait.
+  Compose(session, size.rows, display);
+  if (size.Fits()) renderer.Flush();
 
   bool open = true;
   bool detached = false;

@@ -24,9 +24,10 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGIN
 constexpr const char* kCrashNumber = " ERROR 75 on ";
 constexpr mode_t kNewFileMode = 0666;  // before the umask, as the door's own files
 
-// A socket's path is never longer.
+// A socket's name is never longer.
 constexpr std::size_t kMaxRemovalPath = 108;
 char removalPath[kMaxRemovalPath] = {};
+volatile sig_atomic_t removalFolder = AT_FDCWD;
 
 char errorLogPath[PATH_MAX] = {};
 char title[64] = {};
@@ -139,7 +140,7 @@ void AppendCrashEntry(int signalNumber) {
 void OnFatalSignal(int signalNumber) {
   const int savedErrno = errno;
   if (IsCrash(signalNumber)) AppendCrashEntry(signalNumber);
-  if (removalPath[0] != '\0') unlink(removalPath);
+  if (removalPath[0] != '\0') unlinkat(removalFolder, removalPath, 0);
   RunAllTerminalRestores();
   errno = savedErrno;
   // SA_RESETHAND has put back the default action; the raised signal is delivered on return.
@@ -183,9 +184,11 @@ void InstallFatalSignalHandler() {
   }
 }
 
-void RemoveOnFatalSignal(const std::string& path) {
-  if (path.size() >= kMaxRemovalPath) return;
-  std::memcpy(removalPath, path.c_str(), path.size() + 1);
+void RemoveOnFatalSignal(int folder, const std::string& name) {
+  if (name.size() >= kMaxRemovalPath) return;
+  removalPath[0] = '\0';
+  removalFolder = folder;
+  std::memcpy(removalPath, name.c_str(), name.size() + 1);
   InstallFatalSignalHandler();
 }
 

@@ -16,9 +16,11 @@ namespace quarrigan {
 // that was ignored when the program started stays ignored.
 void InstallFatalSignalHandler();
 
-// The file removed on such a signal: one path at a time, a later call replaces it.
-void RemoveOnFatalSignal(const std::string& path);
-// The path has been removed in the ordinary way: nothing to remove on a signal any more.
+// The file removed on such a signal, named inside a folder held open (its descriptor), so that
+// it goes from that folder whatever has been renamed since: one at a time, a later call
+// replaces it.
+void RemoveOnFatalSignal(int folder, const std::string& name);
+// The file has been removed in the ordinary way: nothing to remove on a signal any more.
 void ForgetRemovalOnSignal();
 
 // A crash appends an entry to this error log, as a failure does: "<title> ERROR 75 on <date>

@@ -1,6 +1,7 @@
 // The fatal-signal handler: the crash's entry in the error log, and what it runs after it.
 #include "runtime/posix/fatal_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,7 +97,7 @@ TEST(FatalSignals, ACrashLogsRemovesRestoresAndKeepsTheSignal) {
       ReportCrashesIn(log, "Quarrigan");
       SetCrashDoing("turn 2");
       SetCrashDoing("turn 3");
-      RemoveOnFatalSignal(socketFile);
+      RemoveOnFatalSignal(open(folder.c_str(), O_RDONLY | O_DIRECTORY), "node-1.sock");
       RegisterTerminalBytes(restored[1], "restored");
       raise(signalNumber);
       _exit(99);
