@@ -8,4 +8,6 @@ std::string MergedKeyboard::ReadKey() {
   return key.empty() ? second_.ReadKey() : key;
 }
 
+bool MergedKeyboard::CanAnswer() const { return first_.CanAnswer() || second_.CanAnswer(); }
+
 }  // namespace quarrigan

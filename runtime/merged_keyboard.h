@@ -12,6 +12,7 @@ class MergedKeyboard : public Keyboard {
  public:
   MergedKeyboard(Keyboard& first, Keyboard& second) : first_(first), second_(second) {}
   std::string ReadKey() override;
+  bool CanAnswer() const override;
 
  private:
   Keyboard& first_;

@@ -124,6 +124,8 @@ void ShowUserRecord(Terminal& t, const UserRecord& record) {
   for (;;) {
     t.events.Poll();
     if (!t.events.TakeKey().empty()) break;
+    // Nobody is left who could press it (a watcher detached): the caller is not kept waiting.
+    if (!t.platform.keyboard.CanAnswer()) break;
     WaitForInput(t, false);
   }
 

@@ -22,6 +22,9 @@ class FakeKeyboard : public Keyboard {
   void PressAt(Millis at, std::string key);
 
   std::string ReadKey() override;
+  // A door without a terminal of its own: no key can come from here.
+  void SetAbsent() { absent_ = true; }
+  bool CanAnswer() const override { return !absent_; }
 
   // Whether a key is due now but not yet read, and the time of the first one still to come.
   bool HasDueKey() const;
@@ -30,6 +33,7 @@ class FakeKeyboard : public Keyboard {
  private:
   const Clock& clock_;
   std::deque<std::pair<Millis, std::string>> keys_;  // in time order
+  bool absent_ = false;
 };
 
 }  // namespace quarrigan

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "runtime/keys.h"
 #include "runtime/merged_keyboard.h"
 #include "runtime/posix/console_session.h"
@@ -78,6 +81,52 @@ TEST(Console, WatcherAtTheMenuShowsTheRecordWithF2AndSendsTheCallerBackWithF10) 
   EXPECT_EQ(TextOf(watcher.Mirror()), TextOf(board->screen));
   EXPECT_THAT(TextOf(watcher.Mirror()), HasSubstr("Please Wait..."));
   EXPECT_EQ(log, "");
+}
+
+// A door without a terminal of its own: the watcher's keyboard is the only one, and when it
+// goes during the record nobody is left to press the key the record waits for.
+TEST(Console, WatcherWhoDetachesDuringTheRecordLeavesTheVisitToGoOn) {
+  auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+  board->keyboard.SetAbsent();
+  ConsoleSocket console(board->screen, board->Path("run"), [](const std::string&) {});
+  ASSERT_TRUE(console.Open("2"));
+  MergedKeyboard keys(board->keyboard, console);
+  board->UseKeyboard(keys);
+  board->caller.TypeAt(0s, "\r\r\r\r");  // to the menu
+  board->caller.TypeAt(100s, "1\r");     // the first turn, after the record
+  board->caller.DropCarrierAt(150s);
+
+  auto watcher = std::make_unique<WatcherSession>();
+  ASSERT_TRUE(watcher->Connect(console.Path(), wire::kModeWatch));
+  bool pressedF2 = false;
+  std::optional<Millis> detachedAt;  // when the watcher went
+  board->wait().SetObserver([&] {
+    console.Service();
+    console.Flush();
+    if (!watcher) return;
+    ASSERT_TRUE(watcher->Receive());
+    const std::string watched = TextOf(watcher->Mirror());
+    if (!pressedF2 && watched.find("of your choice") != std::string::npos) {
+      watcher->SendKey(ExtendedKey(kScanF2));
+      pressedF2 = true;
+    } else if (pressedF2 && watched.find("[Press any Key]") != std::string::npos) {
+      watcher.reset();  // Ctrl-]
+      detachedAt = board->clock.Now();
+      console.Service();  // the real wait wakes on the closed connection
+    }
+  });
+
+  EXPECT_EQ(board->Run(), 0);
+  console.Close();
+  ASSERT_TRUE(detachedAt);
+  const std::string received = board->caller.Received();
+  const std::size_t resumed =
+      received.find("\aSysop is finished.  The Quarrigan will now resume.\r");
+  const std::size_t turn = received.find("Now where is that lucky coin of mine?");
+  ASSERT_NE(resumed, std::string::npos);
+  EXPECT_NE(turn, std::string::npos);
+  EXPECT_LT(resumed, turn);
+  EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ SOURCE = os.environ.get("QUARRIGAN_SOURCE", ".")
 # Generous: the machines are shared. Nothing is asserted about how long anything takes.
 PATIENCE = 20.0
 
+F2 = b"\x1bOQ"
 F7 = b"\x1b[18~"
 F10 = b"\x1b[21~"
 
@@ -188,6 +189,29 @@ class WatchTest(DoorFolder, unittest.TestCase):
         with open(os.path.join(self.folder, "Quarr.Log"), newline="") as log:
             self.assertIn("Forced Off By Sysop", log.read().splitlines()[-1])
         self.assertEqual(self.socket_files(), [])
+
+    def test_detaching_during_the_record_lets_the_caller_play_on(self):
+        # The door has no terminal of its own: the watcher's keys are the only ones.
+        door, line = self.start_door()
+        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        self.wait_for_socket(caller)
+        watcher, keys, sysop = self.start_watcher(26)
+        wait_for([sysop], lambda: "with the keys" in sysop.text(), "the watcher's note")
+        os.write(keys, F2)
+        wait_for([caller, sysop], lambda: "[Press any Key]" in sysop.text(), "the record")
+        os.write(keys, b"\x1d")
+        wait_for([sysop], lambda: watcher.poll() is not None, "the watcher to detach")
+        wait_for([caller], lambda: b"\aSysop is finished.  The Quarrigan will now resume.\r"
+                 in caller.raw, "the record to end")
+        before = caller.text()
+        line.sendall(b"\r")
+        wait_for([caller], lambda: caller.text() != before and "Press" in caller.text(),
+                 "the visit to go on past the title")
+        line.close()
+        self.assertEqual(door.wait(timeout=PATIENCE), 0)
+        with open(os.path.join(self.folder, "Quarr.Log"), newline="") as log:
+            self.assertIn("Carrier Dropped", log.read().splitlines()[-1])
 
     def test_second_watcher_watches_only_and_detaching_leaves_the_visit(self):
         door, line = self.start_door()

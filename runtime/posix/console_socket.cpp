@@ -402,6 +402,11 @@ std::string ConsoleSocket::ReadKey() {
   return key;
 }
 
+bool ConsoleSocket::CanAnswer() const {
+  return std::any_of(peers_.begin(), peers_.end(),
+                     [](const auto& peer) { return peer->hasKeys && !peer->broken; });
+}
+
 int ConsoleSocket::WatcherCount() const {
   return static_cast<int>(
       std::count_if(peers_.begin(), peers_.end(), [](const auto& peer) { return peer->watching; }));

@@ -59,6 +59,8 @@ class ConsoleSocket : public Keyboard {
 
   // A key from the watcher that has the keys, or empty.
   std::string ReadKey() override;
+  // While a watcher with the keys is attached.
+  bool CanAnswer() const override;
 
   int WatcherCount() const;
 

@@ -38,6 +38,7 @@ class PosixKeyboard : public Keyboard {
   // a read has emptied it; so the many event points between two keys cost no system call.
   std::string ReadKey() override;
   void MarkReadable() { readable_ = true; }
+  bool CanAnswer() const override { return reading_; }
 
   // The descriptor to wait on, or -1 when the keyboard is not read (not a terminal, or the
   // terminal has gone away).
