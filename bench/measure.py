@@ -247,6 +247,9 @@ class Bench:
     def make_folder(self, name):
         folder = os.path.join(self.root, name)
         shutil.copytree(self.o.data, folder)
+        # The copy takes the sample folder's mode, which a checkout made under umask 002
+        # leaves group-writable: the door refuses such a folder.
+        os.chmod(folder, 0o700)
         text = "".join(DROP_FILE.get(n, "") + "\r\n" for n in range(1, 36))
         with open(os.path.join(folder, "CALLINFO.BBS"), "w", newline="") as f:
             f.write(text)

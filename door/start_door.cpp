@@ -3,6 +3,7 @@
 
 #include "door/configuration.h"
 #include "door/exit_door.h"
+#include "door/folder_permissions.h"
 #include "game/entry_flow.h"
 #include "game/random_generator.h"
 #include "game/score_file.h"
@@ -91,6 +92,11 @@ void StartDoor(Door& d) {
   d.events.Poll();
 
   if (d.localMode == 0 && !(d.platform.serial.ModemStatus() & kCarrierDetect)) FastExit(d);
+  d.events.Poll();
+
+  // Before anything is read from or written to them, and with the caller's line open, so that
+  // a refusal reaches the caller too.
+  RefuseFoldersOpenToOthers(d);
   d.events.Poll();
 
   d.visitDate = d.platform.clock.DateText();

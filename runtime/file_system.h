@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,10 @@ class FileSystem {
   // bounded time for another process to release it; the kernel releases it if this process
   // dies.
   virtual std::unique_ptr<FileLock> LockExclusive(const std::string& path) = 0;
+  // The permission bits of a folder, the sticky bit among them, so that a folder others may
+  // change is found before the door trusts what is in it; none when there is no such folder
+  // (whatever needs it then fails on its own).
+  virtual std::optional<unsigned> FolderMode(const std::string& folder) = 0;
 };
 
 }  // namespace quarrigan

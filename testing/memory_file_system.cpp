@@ -38,4 +38,9 @@ std::unique_ptr<FileLock> MemoryFileSystem::LockExclusive(const std::string& pat
   return std::make_unique<FileLock>();
 }
 
+std::optional<unsigned> MemoryFileSystem::FolderMode(const std::string& folder) {
+  const auto found = folderModes.find(folder);
+  return found == folderModes.end() ? 0755u : found->second;
+}
+
 }  // namespace quarrigan

@@ -24,9 +24,12 @@ class MemoryFileSystem : public FileSystem {
   void RemoveStaleTemporaries(const std::string&) override {}
   // One process: the lock is always free.
   std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
+  // A folder not given a mode here is its owner's alone (0755).
+  std::optional<unsigned> FolderMode(const std::string& folder) override;
 
   // The files by path, to set up and to look at.
   std::map<std::string, std::string, std::less<>> files;
+  std::map<std::string, unsigned, std::less<>> folderModes;
 };
 
 }  // namespace quarrigan

@@ -1,6 +1,7 @@
 // Whole visits through start-up, the exit path and the error trap.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -150,6 +151,65 @@ TEST(StartUp, MissingScoreFileReachesTheCallerAndLogsOutWithoutIn) {
   EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 \""));
   EXPECT_THAT(board->ErrorLogLines(), ElementsAre(StartsWith("Quarrigan ERROR 53 on "),
                                                   "  Quarr.dat: open: No such file or directory"));
+}
+
+// Whoever may write a folder the door writes in can put a link of their own in the place of a
+// file there; the sticky bit keeps every user to their own files.
+TEST(StartUp, FolderOthersMayWriteIsRefusedBeforeTheCallerPlays) {
+  struct Case {
+    const char* what;
+    const char* folder;  // "" for the door folder
+    int configLine;      // the bulletin's line in Quarr.Cfg
+    mode_t mode;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"door folder open to all", "", 0, 0777, true},
+      {"door folder open to its group", "", 0, 0770, true},
+      {"door folder readable by all", "", 0, 0755, false},
+      {"door folder open to all but sticky", "", 0, 01777, false},
+      {"ANSI bulletin's folder open to its group", "bulletins", 5, 0775, true},
+      {"plain bulletin's folder open to all", "bulletins", 6, 0757, true},
+      {"plain bulletin's folder open to all but sticky", "bulletins", 6, 01777, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto board = FakeBoard::RemoteCaller("John Doe", "COLOR");
+    const std::string scoresBefore = board->ReadFile(kScoreFileName);
+    std::string folder = board->Path(".");
+    std::string named = ".";
+    if (c.configLine != 0) {
+      named = c.folder;
+      folder = board->Path(named);
+      std::filesystem::create_directory(folder);
+      board->SetConfigLine(c.configLine, named + "/TOP10");
+    }
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    board->caller.TypeAt(1s, "\r");
+    const int status = board->Run();
+    chmod(folder.c_str(), 0700);
+
+    const std::string received = board->caller.Received();
+    if (!c.refused) {
+      EXPECT_EQ(status, 0);
+      EXPECT_THAT(received, HasSubstr("Your name was not found"));
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(received, HasSubstr("Permission denied\r\nPlease notify SYSOP, Program failure "
+                                    "in Quarrigan\r\nError  70\r\n"));
+    EXPECT_THAT(received, Not(HasSubstr("Your name was not found")));
+    ASSERT_FALSE(board->ErrorLogLines().empty());
+    EXPECT_THAT(board->ErrorLogLines().front(), StartsWith("Quarrigan ERROR 70 on "));
+    ASSERT_EQ(board->door().failures.size(), 1u);
+    EXPECT_THAT(board->door().failures.front().detail,
+                StartsWith(named + ": the " +
+                           (c.configLine == 0 ? "door folder" : "folder of the bulletin") + " "));
+    EXPECT_THAT(board->door().failures.front().detail,
+                HasSubstr("is writable by users other than its owner"));
+    EXPECT_EQ(board->ReadFile(kScoreFileName), scoresBefore);
+    EXPECT_THAT(board->LogLines(), ElementsAre("\"OUT: 14:30 \""));
+  }
 }
 
 TEST(StartUp, UnknownPortIsABadFileName) {

@@ -418,6 +418,17 @@ void PosixFileSystem::RemoveStaleTemporaries(const std::string& path) {
   for (const std::string& name : stale) Remove(folder + "/" + name);
 }
 
+std::optional<unsigned> PosixFileSystem::FolderMode(const std::string& folder) {
+  const std::string resolved = Resolve(folder);
+  struct stat status {};
+  const int failure = Stat(resolved, status);
+  if (failure == ENOENT || failure == ENOTDIR || (failure == 0 && !S_ISDIR(status.st_mode))) {
+    return std::nullopt;
+  }
+  if (failure != 0) Fail(failure, "stat", resolved);
+  return static_cast<unsigned>(status.st_mode & 07777);
+}
+
 std::unique_ptr<FileLock> PosixFileSystem::LockExclusive(const std::string& path) {
   CheckName(path);
   const std::string resolved = Resolve(path);

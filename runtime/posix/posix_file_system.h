@@ -34,6 +34,7 @@ class PosixFileSystem : public FileSystem {
   void CheckReplaceable(const std::string& path) override;
   void RemoveStaleTemporaries(const std::string& path) override;
   std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
+  std::optional<unsigned> FolderMode(const std::string& folder) override;
 
   void SetFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
   void SetLockWaitLimit(std::chrono::milliseconds limit) { lockWaitLimit_ = limit; }

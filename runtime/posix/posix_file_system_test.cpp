@@ -464,5 +464,19 @@ TEST_F(PosixFileSystemTest, ReplaceKeepsThePermissionBits) {
   EXPECT_EQ(PermissionBits("fresh.log"), 0640u);
 }
 
+TEST_F(PosixFileSystemTest, FolderModeHasTheStickyBitAndNothingForWhatIsNoFolder) {
+  fs::create_directory(PathOf("shared"));
+  ASSERT_EQ(chmod(PathOf("shared").c_str(), 01777), 0);
+  EXPECT_EQ(files_.FolderMode("shared"), 01777u);
+  EXPECT_EQ(files_.FolderMode("."), 0700u);  // the base folder, as mkdtemp made it
+  EXPECT_EQ(files_.FolderMode(folder_ + "/shared"), 01777u);
+  Put("file", "");
+  EXPECT_EQ(files_.FolderMode("file"), std::nullopt);
+  EXPECT_EQ(files_.FolderMode("missing"), std::nullopt);
+  EXPECT_EQ(files_.FolderMode("file/below"), std::nullopt);
+  FailOn("stat", EACCES, "shared");
+  EXPECT_EQ(FailureNumber([&] { files_.FolderMode("shared"); }), kErrorPermissionDenied);
+}
+
 }  // namespace
 }  // namespace quarrigan
