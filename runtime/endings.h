@@ -10,9 +10,10 @@
 namespace quarrigan {
 
 // A file or device operation failed; carries the classic run-time error number, and for the
-// sysop what failed: "Quarr.dat: open: No such file or directory".
+// sysop what failed: "Quarr.dat: open: No such file or directory". The detail is required, so
+// that every failure says what it was where it is raised: the error log's entry shows it.
 struct RuntimeFailure : std::exception {
-  RuntimeFailure(int errorNumber, std::string what = {})
+  RuntimeFailure(int errorNumber, std::string what)
       : number(errorNumber), detail(std::move(what)) {}
   const char* what() const noexcept override { return detail.c_str(); }
 
