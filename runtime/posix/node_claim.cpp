@@ -2,16 +2,21 @@
 #include "runtime/posix/node_claim.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "runtime/posix/console_folder.h"
 
 namespace quarrigan {
 
 NodeClaim::NodeClaim(const std::string& folder) {
-  mkdir(folder.c_str(), 0700);
+  // The console's folder, checked and held as the console socket holds it, so that claims are
+  // never made in a folder put at its name by someone else.
+  ConsoleFolder claims;
+  if (!claims.OpenForVisit(folder)) return;
   for (int node = 1; node <= kLastNode; ++node) {
-    const std::string path = folder + "/node-" + std::to_string(node) + ".claim";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string name = "node-" + std::to_string(node) + ".claim";
+    const int fd = openat(claims.Descriptor(), name.c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
     flock whole{};
     whole.l_type = F_WRLCK;

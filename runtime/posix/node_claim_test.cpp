@@ -25,5 +25,17 @@ TEST(NodeClaim, EachVisitTakesTheLowestNodeNoOtherHolds) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(NodeClaim, NoClaimInAFolderThatIsALink) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("quarrigan-links-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "elsewhere");
+  std::filesystem::create_directory_symlink("elsewhere", root / "run");
+  const NodeClaim claim((root / "run").string());
+  EXPECT_EQ(claim.Node(), "");
+  EXPECT_TRUE(std::filesystem::is_empty(root / "elsewhere"));
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace
 }  // namespace quarrigan
