@@ -15,8 +15,8 @@ NodeClaim::NodeClaim(const std::string& folder) {
   if (!claims.OpenForVisit(folder)) return;
   for (int node = 1; node <= kLastNode; ++node) {
     const std::string name = "node-" + std::to_string(node) + ".claim";
-    const int fd = openat(claims.Descriptor(), name.c_str(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        openat(claims.Descriptor(), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
     flock whole{};
     whole.l_type = F_WRLCK;
