@@ -1,6 +1,7 @@
 // The caller's line: a modem on a serial port, or a connection handed over by the board.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,8 +30,22 @@ class SerialLine {
   // Writes the bytes as they are; a lost peer reads as a lost carrier, not as a failure. A
   // line may gather them and send them with the next Flush().
   virtual void Write(std::string_view bytes) = 0;
-  // Sends what Write() gathered; the wait calls it before it sleeps, and Close() at the end.
+  // Sends what Write() gathered, as far as the line takes it now; the wait calls it before it
+  // sleeps and whenever the line takes more, and Close() sends the rest.
   virtual void Flush() {}
+  // Bytes gathered that the line has not yet taken.
+  virtual std::size_t PendingOutput() const { return 0; }
+  // So much output waits that the caller's input is left unread until it has gone, so that a
+  // caller who sends fast and reads slowly is held back by the kernel's buffers.
+  virtual bool OutputBackedUp() const { return false; }
+  // A descriptor to wait on until the line takes more output, or -1.
+  virtual int OutputDescriptor() const { return -1; }
+  // Writes what the line takes now, without waiting, and says how many bytes that was. A line
+  // that cannot tell writes them all.
+  virtual std::size_t WriteNow(std::string_view bytes) {
+    Write(bytes);
+    return bytes.size();
+  }
   // How many received characters are waiting.
   virtual int WaitingCount() = 0;
   // One received character; call only when WaitingCount() is above 0.

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The real program on the caller's connections as boards hand them over: a TCP connection the
-door makes to the board's listener, standard I/O on a pseudo-terminal (a whole game, and a
-hang-up of the master side), and the board's hang-up and terminate signals in local mode; what
-it leaves on its standard output at the end.
+door makes to the board's listener, standard I/O on a pseudo-terminal (a whole game, a board
+that reads late, and a hang-up of the master side), a caller who floods the line and reads
+nothing, and the board's hang-up and terminate signals in local mode; what it leaves on its
+standard output at the end.
 
 Usage: caller_line_program_test.py PROGRAM DATA_FOLDER CASE
 """
@@ -16,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 # Every wait on the program is bounded, so that a fault fails the test instead of hanging it.
@@ -251,6 +253,76 @@ def pty_hangup_case(program, data):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def memory_kb(pid, field):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise Failure("no %s for process %d" % (field, pid))
+
+
+def flood_case(program, data):
+    """A caller who sends keys as fast as the connection takes them and reads nothing: the
+    door takes in only so much (the kernel's buffers hold the caller back), its memory stays
+    bounded, and his hang-up still ends the visit."""
+    growth_kb = 16 * 1024
+    folder = door_folder(data)
+    # What the program holds at its title without a flood is its own (a sanitizer's build
+    # starts far bigger): only the growth past it is bounded.
+    quiet, quiet_caller = socket_visit(program, folder)
+    try:
+        Caller(quiet_caller.fileno(), quiet_caller.fileno()).wait_for("to continue...")
+        bound_kb = memory_kb(quiet.pid, "VmRSS") + growth_kb
+    finally:
+        quiet.kill()
+        quiet.wait()
+        quiet_caller.close()
+    child, connection = socket_visit(program, folder)
+    # A socket pair's kernel holds up to each end's send buffer of what that end sent.
+    kernel_holds = 2 * connection.getsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF)
+    sent = [0]
+
+    def flood():
+        keys = b"x" * 65536
+        try:
+            while True:
+                sent[0] += connection.send(keys)
+        except OSError:
+            pass
+
+    flooder = threading.Thread(target=flood, daemon=True)
+    try:
+        flooder.start()
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            if child.poll() is not None:
+                raise Failure("the door ended under the flood: status %d" % child.returncode)
+            if memory_kb(child.pid, "VmRSS") > bound_kb:
+                raise Failure("the door grew past %d kB under the flood" % bound_kb)
+            time.sleep(0.05)
+        peak = memory_kb(child.pid, "VmHWM")
+        if peak > bound_kb:
+            raise Failure("the door's peak was %d kB, past %d kB" % (peak, bound_kb))
+        # Keys the kernel holds, and keys whose echoes the kernel or the door's bound for
+        # output waiting hold: the door must take in no more than that (twice, for margin).
+        if sent[0] > 2 * (kernel_holds + 128 * 1024):
+            raise Failure("the caller sent %d bytes of keys that could not be answered; the "
+                          "kernel holds %d" % (sent[0], kernel_holds))
+        print("peak %d kB (bound %d kB) after %d bytes of keys" % (peak, bound_kb, sent[0]))
+        connection.shutdown(socket.SHUT_RDWR)  # the caller hangs up
+        status = wait_exit(child, "the flooding caller's hang-up")
+        if status != 0:
+            raise Failure("exit status %d" % status)
+        expect_log_end(folder, "Carrier Dropped")
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        connection.close()
+        flooder.join(timeout=STEP_SECONDS)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def signal_case(program, data, arguments, signal_number):
     """Local mode, nothing on the caller's line: the signal alone must end the visit, saved."""
     folder = door_folder(data, {28: "LOCAL"})
@@ -321,6 +393,7 @@ def main():
         "pty-game": lambda: pty_game_case(program, data),
         "pty-hangup": lambda: pty_hangup_case(program, data),
         "pty-goodbye": lambda: pty_goodbye_case(program, data),
+        "flood": lambda: flood_case(program, data),
         "quiet-end": lambda: end_output_case(program, data, False),
         "failure-screen": lambda: end_output_case(program, data, True),
         "signals": lambda: [signal_case(program, data, arguments, number)

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -75,6 +76,8 @@ void CallerLine::OpenSocket(int descriptor) {
 void CallerLine::StartFilters() {
   filters_.clear();
   outgoing_.clear();
+  outputWaitingSince_.reset();
+  outputStalled_ = false;
   waiting_.clear();
   waitingPosition_ = 0;
   if (filterChoice_.utf8) filters_.push_back(std::make_unique<Utf8LineFilter>());
@@ -87,8 +90,7 @@ void CallerLine::SendFrom(std::size_t from, std::string bytes) {
   for (std::size_t i = from; i < filters_.size() && !bytes.empty(); ++i) {
     bytes = filters_[i]->Outgoing(bytes);
   }
-  outgoing_ += bytes;
-  if (outgoing_.size() >= kOutputLimit) Flush();
+  Gather(bytes);
 }
 
 void CallerLine::Write(std::string_view bytes) {
@@ -97,17 +99,55 @@ void CallerLine::Write(std::string_view bytes) {
     SendFrom(0, std::string(bytes));
     return;
   }
+  Gather(bytes);
+}
+
+void CallerLine::Gather(std::string_view bytes) {
+  if (outputStalled_) return;  // the call is over: nothing more goes
   outgoing_ += bytes;
-  if (outgoing_.size() >= kOutputLimit) Flush();
+  // Once the transport is full, the wait sends more when it has room: trying again at every
+  // write would only be refused.
+  if (outgoing_.size() >= kOutputLimit && !outputWaitingSince_) Flush();
+  if (outgoing_.size() > kHeldOutputLimit) SendAll();
 }
 
 void CallerLine::Flush() {
   if (outgoing_.empty() || !transport_) return;
+  if (outputStalled_) {
+    outgoing_.clear();
+    return;
+  }
   // Taken out first, so that a failing write is not tried again at Close(); the two buffers
   // trade places and keep their room.
   sending_.clear();
   sending_.swap(outgoing_);
-  transport_->Write(sending_);
+  const std::size_t taken = std::min(transport_->WriteNow(sending_), sending_.size());
+  if (taken == 0) {
+    outgoing_.swap(sending_);
+  } else {
+    outgoing_.assign(sending_, taken);
+  }
+  if (outgoing_.empty()) {
+    outputWaitingSince_.reset();
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (taken > 0 || !outputWaitingSince_) {
+    outputWaitingSince_ = now;
+  } else if (now - *outputWaitingSince_ >= writeStallLimit_) {
+    // As a write that waits in vain: the caller takes nothing, so the call is over.
+    outputStalled_ = true;
+    outgoing_.clear();
+    outputWaitingSince_.reset();
+  }
+}
+
+void CallerLine::SendAll() {
+  if (outgoing_.empty() || !transport_) return;
+  sending_.clear();
+  sending_.swap(outgoing_);
+  outputWaitingSince_.reset();
+  if (!outputStalled_) transport_->Write(sending_);
 }
 
 void CallerLine::Receive() {
@@ -136,7 +176,7 @@ void CallerLine::Receive() {
 
 int CallerLine::WaitingCount() {
   if (!IsOpen()) return 0;
-  if (waitingPosition_ == waiting_.size()) Receive();
+  if (waitingPosition_ == waiting_.size() && !OutputBackedUp()) Receive();
   return static_cast<int>(waiting_.size() - waitingPosition_);
 }
 
@@ -145,7 +185,11 @@ char CallerLine::ReadOne() {
   return waiting_[waitingPosition_++];
 }
 
-std::uint8_t CallerLine::ModemStatus() { return transport_ ? transport_->ModemStatus() : 0; }
+std::uint8_t CallerLine::ModemStatus() {
+  if (!transport_) return 0;
+  const std::uint8_t status = transport_->ModemStatus();
+  return outputStalled_ ? static_cast<std::uint8_t>(status & ~kCarrierDetect) : status;
+}
 
 std::uint8_t CallerLine::ModemControl() {
   return transport_ ? transport_->ModemControl() : std::uint8_t{0};
@@ -156,7 +200,7 @@ void CallerLine::SetModemControl(std::uint8_t value) {
 }
 
 void CallerLine::Close() {
-  Flush();
+  SendAll();
   if (transport_) transport_->Close();
   waiting_.clear();
   waitingPosition_ = 0;
@@ -164,14 +208,28 @@ void CallerLine::Close() {
 
 int CallerLine::PollDescriptor() const { return transport_ ? transport_->PollDescriptor() : -1; }
 
-bool CallerLine::CarrierLost() const { return transport_ && transport_->CarrierLost(); }
+int CallerLine::OutputDescriptor() const {
+  return transport_ ? transport_->OutputDescriptor() : -1;
+}
+
+bool CallerLine::CarrierLost() const {
+  return transport_ && (outputStalled_ || transport_->CarrierLost());
+}
 
 std::optional<Millis> CallerLine::CarrierLookPeriod() const {
-  return transport_ ? transport_->CarrierLookPeriod() : std::nullopt;
+  if (!transport_) return std::nullopt;
+  std::optional<Millis> period = transport_->CarrierLookPeriod();
+  // A caller who takes no output wakes nothing: the stall is found by looking.
+  if (!outgoing_.empty() && !outputStalled_ && (!period || kOutputLookPeriod < *period)) {
+    period = kOutputLookPeriod;
+  }
+  return period;
 }
 
 void CallerLine::LookAtCarrier() {
-  if (transport_) transport_->LookAtCarrier();
+  if (!transport_) return;
+  transport_->LookAtCarrier();
+  Flush();
 }
 
 }  // namespace quarrigan

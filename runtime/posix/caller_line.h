@@ -32,7 +32,15 @@ class CallerLine : public SerialLine {
   CallerLine(const CallerLine&) = delete;
   CallerLine& operator=(const CallerLine&) = delete;
 
+  // Gathered output is sent once it passes this.
   static constexpr std::size_t kOutputLimit = 4096;
+  // While more than this waits to be taken by the transport, no more input is read.
+  static constexpr std::size_t kBackedUpLimit = 64 * 1024;
+  // Past this, Write() waits (up to the stall limit) until all that is gathered has gone, so
+  // that memory stays bounded whatever the door writes between two waits.
+  static constexpr std::size_t kHeldOutputLimit = 4 * kBackedUpLimit;
+  // While output waits, the line is looked at this often to find a caller who takes none.
+  static constexpr Millis kOutputLookPeriod{1'000};
 
   // With --connect, the connection is made here, so that a failure reaches the error trap.
   void Open(const std::string& deviceText) override;
@@ -40,9 +48,15 @@ class CallerLine : public SerialLine {
   void OpenSocket(int descriptor) override;
   bool IsOpen() const override { return transport_ && transport_->IsOpen(); }
   // Gathers the bytes, so that a screen goes out in one write; sent once they pass
-  // kOutputLimit, and by Flush().
+  // kOutputLimit, and by Flush(), as far as the transport takes them without waiting. What it
+  // does not take waits for the next wait, which sends it as the transport takes more. Output
+  // that takes no byte for the stall limit reads as a lost carrier.
   void Write(std::string_view bytes) override;
   void Flush() override;
+  std::size_t PendingOutput() const override { return outgoing_.size(); }
+  bool OutputBackedUp() const override { return outgoing_.size() > kBackedUpLimit; }
+  int OutputDescriptor() const override;
+  // Reads no more of the transport while the output is backed up.
   int WaitingCount() override;
   char ReadOne() override;
   std::uint8_t ModemStatus() override;
@@ -62,6 +76,10 @@ class CallerLine : public SerialLine {
   void SendFrom(std::size_t from, std::string bytes);
   // Takes the transport's raw bytes through the filters into the waiting bytes.
   void Receive();
+  // Adds filtered bytes to what waits to go, and sends once there is enough.
+  void Gather(std::string_view bytes);
+  // Sends all that is gathered, waiting as long as the transport takes it.
+  void SendAll();
 
   std::unique_ptr<SerialLine> transport_;
   std::optional<std::string> connectAddress_;
@@ -71,8 +89,11 @@ class CallerLine : public SerialLine {
   std::vector<std::unique_ptr<LineFilter>> filters_;
   std::string waiting_;
   std::size_t waitingPosition_ = 0;
-  std::string outgoing_;  // filtered, not yet written
-  std::string sending_;   // what the last Flush() wrote
+  std::string outgoing_;  // filtered, not yet taken by the transport
+  std::string sending_;   // what the last Flush() offered
+  // Since when output has waited without the transport taking a byte.
+  std::optional<std::chrono::steady_clock::time_point> outputWaitingSince_;
+  bool outputStalled_ = false;
 };
 
 }  // namespace quarrigan

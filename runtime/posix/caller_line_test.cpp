@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/posix/poll_wait.h"
 #include "runtime/posix/stream_serial_line.h"
+#include "runtime/posix/system_clock.h"
 #include "testing/descriptors.h"
 #include "testing/failures.h"
 #include "testing/test_pty.h"
@@ -109,6 +112,103 @@ TEST(CallerLineOutput, GatheredUntilFlushedOrPastTheLimitAndSentAtClose) {
   line.Write("Goodbye");
   line.Close();
   EXPECT_EQ(Drain(ends.caller->get()), "Goodbye");
+}
+
+// Writes screens to a caller who reads nothing until the line holds them back; returns what
+// was written. Past a megabyte something is wrong: the test stops there.
+std::string WriteUntilBackedUp(CallerLine& line) {
+  std::string written;
+  const std::string screen(1000, 's');
+  while (!line.OutputBackedUp() && written.size() < (1u << 20)) {
+    line.Write(screen);
+    written += screen;
+  }
+  return written;
+}
+
+// The two ends of a caller's connection: one socket, or a pipe each way as standard input and
+// output may be, where the door waits on another descriptor for room than for input.
+struct CallerConnection {
+  explicit CallerConnection(bool pipes) {
+    if (!pipes) {
+      sockets = std::make_unique<SocketPair>();
+      doorIn = doorOut = sockets->door->get();
+      callerIn = callerOut = sockets->caller->get();
+      return;
+    }
+    toDoor = std::make_unique<Pipe>();
+    toCaller = std::make_unique<Pipe>();
+    doorIn = toDoor->readEnd->get();
+    doorOut = toCaller->writeEnd->get();
+    callerIn = toCaller->readEnd->get();
+    callerOut = toDoor->writeEnd->get();
+  }
+  std::unique_ptr<SocketPair> sockets;
+  std::unique_ptr<Pipe> toDoor;
+  std::unique_ptr<Pipe> toCaller;
+  int doorIn = -1;
+  int doorOut = -1;
+  int callerIn = -1;   // what the caller is sent
+  int callerOut = -1;  // what the caller types
+};
+
+class CallerLineBackPressure : public testing::TestWithParam<bool> {};
+
+// A caller who types and does not read: once the output is backed up, his keys are left in the
+// kernel, and the wait neither takes them nor wakes for them; once he reads, the output goes in
+// order and his keys are taken again.
+TEST_P(CallerLineBackPressure, InputWaitsWhileOutputIsBackedUpAndIsTakenOnceItHasGone) {
+  CallerConnection ends(GetParam());
+  CallerLine line(std::make_unique<StreamSerialLine>(ends.doorIn, ends.doorOut), {});
+  line.Open("COM1:");
+  SystemClock clock;
+  PollWait wait(clock, -1, line);
+  const std::string written = WriteUntilBackedUp(line);
+  ASSERT_TRUE(line.OutputBackedUp()) << written.size() << " bytes went out";
+  EXPECT_LE(line.PendingOutput(), CallerLine::kHeldOutputLimit);
+
+  Send(ends.callerOut, "1\r");
+  const Millis deadline = clock.Now() + Millis{200};
+  wait.WaitForInput(deadline, true);
+  EXPECT_GE(clock.Now(), deadline) << "woken by input it must not take";
+  EXPECT_EQ(line.WaitingCount(), 0);
+  EXPECT_FALSE(line.CarrierLost());
+
+  std::string received;
+  std::thread caller([&] { received = Drain(ends.callerIn, 500); });
+  const Millis giveUp = clock.Now() + Millis{10'000};
+  while (line.WaitingCount() == 0 && clock.Now() < giveUp) wait.WaitForInput(giveUp, true);
+  std::string keys;
+  while (line.WaitingCount() > 0) keys += line.ReadOne();
+  EXPECT_EQ(keys, "1\r");
+  EXPECT_FALSE(line.OutputBackedUp());
+  line.Close();  // sends the rest
+  caller.join();
+  EXPECT_EQ(received, written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, CallerLineBackPressure, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& each) {
+                           return each.param ? "Pipes" : "Socket";
+                         });
+
+// Output that the caller never takes ends the call after the stall limit, found while the
+// door waits; nothing is written after that.
+TEST(CallerLineOutputStall, OutputNeverTakenIsALostCarrierAfterTheStallLimit) {
+  SocketPair ends;
+  CallerLine line(std::make_unique<StreamSerialLine>(ends.door->get(), ends.door->get()), {},
+                  std::chrono::milliseconds{200});
+  line.Open("COM1:");
+  SystemClock clock;
+  PollWait wait(clock, -1, line);
+  WriteUntilBackedUp(line);
+  ASSERT_TRUE(line.OutputBackedUp());
+  wait.WaitForInput(clock.Now() + Millis{10'000}, true);
+  EXPECT_TRUE(line.CarrierLost());
+  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+  EXPECT_EQ(line.PendingOutput(), 0u);
+  line.Write("more");  // the call is over: dropped
+  EXPECT_EQ(line.PendingOutput(), 0u);
 }
 
 // A modem caller may want UTF-8 too: the filters sit on the serial device as on any transport.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 
@@ -13,14 +14,17 @@ constexpr std::size_t kReadChunk = 1024;
 
 }  // namespace
 
-ReadResult ReadAvailable(int fd, std::string& into) {
+ReadResult ReadAvailable(int fd, std::string& into, std::size_t limit) {
   char buffer[kReadChunk];
-  for (;;) {
-    const ssize_t count = read(fd, buffer, sizeof buffer);
+  for (std::size_t taken = 0;;) {
+    if (taken == limit) return {ReadEnd::kLimit};
+    const std::size_t asked = std::min(sizeof buffer, limit - taken);
+    const ssize_t count = read(fd, buffer, asked);
     if (count > 0) {
       into.append(buffer, static_cast<std::size_t>(count));
+      taken += static_cast<std::size_t>(count);
       // A short read has emptied what the descriptor had.
-      if (static_cast<std::size_t>(count) < sizeof buffer) return {ReadEnd::kEmptied};
+      if (static_cast<std::size_t>(count) < asked) return {ReadEnd::kEmptied};
       continue;
     }
     if (count == 0) return {ReadEnd::kZeroRead};

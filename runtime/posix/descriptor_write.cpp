@@ -70,6 +70,23 @@ WriteResult WriteFully(int fd, std::string_view bytes, bool isSocket,
   return {WriteOutcome::kDone};
 }
 
+WriteResult WriteAvailable(int fd, std::string_view bytes, bool isSocket) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = WriteSome(fd, bytes.substr(written), isSocket);
+    if (count > 0) {
+      written += static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return {WriteOutcome::kFailed, errno, written};
+    }
+    break;  // full for now
+  }
+  return {WriteOutcome::kDone, 0, written};
+}
+
 namespace {
 
 // Linux numbers its pseudo-terminal slaves (/dev/pts/N) with these device majors.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string_view>
 
 namespace quarrigan {
@@ -17,7 +18,8 @@ enum class WriteOutcome {
 
 struct WriteResult {
   WriteOutcome outcome;
-  int errnoValue = 0;  // for kFailed
+  int errnoValue = 0;       // for kFailed
+  std::size_t written = 0;  // for WriteAvailable()
 };
 
 // The one write-everything loop. Sockets are written with send(MSG_NOSIGNAL), so that a
@@ -26,6 +28,10 @@ struct WriteResult {
 // caller's line), not otherwise (the sysop's terminal being put back). Async-signal-safe.
 WriteResult WriteFully(int fd, std::string_view bytes, bool isSocket,
                        std::chrono::milliseconds stallLimit, bool giveUpOnHangup = true);
+
+// Writes what the descriptor takes now, without waiting: kDone with the count written (all of
+// it, or what went before the descriptor was full), or kFailed. Sockets as for WriteFully().
+WriteResult WriteAvailable(int fd, std::string_view bytes, bool isSocket);
 
 inline constexpr std::chrono::milliseconds kDrainLimit{2'000};
 inline constexpr std::chrono::milliseconds kPseudoTerminalDrainLimit{1'000};

@@ -55,10 +55,18 @@ PollWait::Slots PollWait::Wanted(bool watchSerial) const {
   int keyboardFd = keyboardDescriptor_ ? keyboardDescriptor_() : -1;
   if (keyboardFd == hungUpKeyboardFd_) keyboardFd = -1;
   if (keyboardFd >= 0) wanted[kKeyboardSlot] = {keyboardFd, POLLIN};
-  // The caller's line is watched for a hang-up even while its input is left waiting.
+  // The caller's line is watched for a hang-up even while its input is left waiting, and for
+  // room while output waits to go.
   const int serialFd = serial_.PollDescriptor();
   if (serialFd >= 0) {
-    wanted[kSerialSlot] = {serialFd, static_cast<short>(watchSerial ? POLLIN : POLLRDHUP)};
+    const bool input = watchSerial && !serial_.OutputBackedUp();
+    wanted[kSerialSlot] = {serialFd, static_cast<short>(input ? POLLIN : POLLRDHUP)};
+  }
+  const int outputFd = serial_.PendingOutput() > 0 ? serial_.OutputDescriptor() : -1;
+  if (outputFd >= 0 && outputFd == serialFd) {
+    wanted[kSerialSlot].events = static_cast<short>(wanted[kSerialSlot].events | POLLOUT);
+  } else if (outputFd >= 0) {
+    wanted[kSerialOutputSlot] = {outputFd, POLLOUT};
   }
   const int signalFd = HangupDescriptor();
   if (signalFd >= 0) wanted[kSignalSlot] = {signalFd, POLLIN};
@@ -160,6 +168,7 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     const int timeout = TimeoutMillis(now, deadline, lookPeriod);
 
     // No allocation on the way to every key.
+    const bool backedUp = serial_.OutputBackedUp();
     const Slots wanted = Wanted(watchSerial);
     Revents ready{};  // no events but those the sleep reports
     // An interrupted wait (EINTR) simply returns, so that a flag set by a signal is seen.
@@ -180,10 +189,22 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     if (keyboard != 0 && keyboardReady_) keyboardReady_();
     // Input is taken in now, and a hang-up seen, so that the next event point ends the visit
     // rather than the wait spinning.
-    if (ready[kSerialSlot] != 0) LookAtCarrier();
+    const short serialInput = static_cast<short>(ready[kSerialSlot] & ~POLLOUT);
+    if (serialInput != 0) LookAtCarrier();
+    bool extraReady = false;
     for (std::size_t i = 0; i < extras_.size(); ++i) {
       const short revents = ready[kFirstExtraSlot + i];
       if (revents != 0) extras_[i].onReady(revents);
+      extraReady = extraReady || revents != 0;
+    }
+    // Room for output: more of it goes, and the wait goes on unless something else came, or
+    // the line takes input again (what it read before may be waiting to be taken).
+    const bool outputRoom = (ready[kSerialSlot] & POLLOUT) != 0 || ready[kSerialOutputSlot] != 0;
+    if (outputRoom) serial_.Flush();
+    const bool inputResumed = watchSerial && backedUp && !serial_.OutputBackedUp();
+    if (outputRoom && !inputResumed && keyboard == 0 && serialInput == 0 && !extraReady &&
+        ready[kSignalSlot] == 0) {
+      continue;
     }
     return;
   }

@@ -31,7 +31,8 @@ class PollWait : public InputWait {
   // Sleeps until a watched descriptor is readable (or hung up), the deadline has come, the
   // line's carrier is found gone, or a signal arrives (so that the caller looks at its flags).
   // A line without a descriptor of its own for its hang-up is looked at as often as it asks
-  // while the wait goes on.
+  // while the wait goes on. Output the line has not yet taken is sent as it takes more, while
+  // the wait goes on; while it is backed up, the caller's input is not watched.
   void WaitForInput(std::optional<Millis> deadline, bool watchSerial) override;
   void SendOutput() override;
   bool EndRequested() const override;
@@ -56,11 +57,13 @@ class PollWait : public InputWait {
                            std::optional<Millis> lookPeriod);
 
  private:
-  // What each wait watches, in fixed places: the keyboard, the line, the signal, the extras.
+  // What each wait watches, in fixed places: the keyboard, the line, the signal, the line's
+  // output descriptor when it is another than its input's, the extras.
   static constexpr std::size_t kKeyboardSlot = 0;
   static constexpr std::size_t kSerialSlot = 1;
   static constexpr std::size_t kSignalSlot = 2;
-  static constexpr std::size_t kFirstExtraSlot = 3;
+  static constexpr std::size_t kSerialOutputSlot = 3;
+  static constexpr std::size_t kFirstExtraSlot = 4;
   static constexpr std::size_t kSlots = kFirstExtraSlot + kMaxExtraDescriptors;
 
   struct Watched {

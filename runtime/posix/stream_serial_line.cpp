@@ -131,15 +131,30 @@ void StreamSerialLine::Write(std::string_view bytes) {
   }
 }
 
+std::size_t StreamSerialLine::WriteNow(std::string_view bytes) {
+  if (!open_ || peerGone_ || bytes.empty()) return bytes.size();  // nowhere to go: dropped
+  wrote_ = true;
+  const WriteResult result = WriteAvailable(writeFd_, bytes, writeIsSocket_);
+  if (result.outcome == WriteOutcome::kFailed) {
+    if (!PeerGoneErrno(result.errnoValue)) FailLine("write", result.errnoValue);
+    peerGone_ = true;
+    return bytes.size();
+  }
+  return result.written;
+}
+
 void StreamSerialLine::Receive() {
   if (waitingPosition_ == waiting_.size()) {
     waiting_.clear();
     waitingPosition_ = 0;
   }
   if (peerGone_ || !mayRead_) return;
-  // What the connection had is taken; the next wait says when more comes.
-  mayRead_ = false;
-  const ReadResult result = ReadAvailable(readFd_, waiting_);
+  const std::size_t unread = waiting_.size() - waitingPosition_;
+  if (unread >= kInputLookLimit) return;  // taken in once this is read
+  // What the connection had is taken; the next wait says when more comes, unless the bound
+  // left some behind.
+  const ReadResult result = ReadAvailable(readFd_, waiting_, kInputLookLimit - unread);
+  mayRead_ = result.end == ReadEnd::kLimit;
   if (result.end == ReadEnd::kZeroRead) peerGone_ = true;
   if (result.end == ReadEnd::kFailed) {
     if (!PeerGoneErrno(result.errnoValue)) FailLine("read", result.errnoValue);

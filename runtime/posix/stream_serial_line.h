@@ -34,6 +34,8 @@ class StreamSerialLine : public SerialLine {
   bool IsOpen() const override { return open_; }
   // A failure other than the peer going away is a comm port error (57).
   void Write(std::string_view bytes) override;
+  std::size_t WriteNow(std::string_view bytes) override;
+  int OutputDescriptor() const override { return open_ ? writeFd_ : -1; }
   // Reads the connection only when a wait has reported it (LookAtCarrier()), until a read
   // finds it empty.
   int WaitingCount() override;

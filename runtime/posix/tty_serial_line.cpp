@@ -110,15 +110,30 @@ void TtySerialLine::Write(std::string_view bytes) {
   }
 }
 
+std::size_t TtySerialLine::WriteNow(std::string_view bytes) {
+  if (!IsOpen() || stalled_ || bytes.empty()) return bytes.size();  // nowhere to go: dropped
+  wrote_ = true;
+  const WriteResult result = WriteAvailable(fd_, bytes, false);
+  if (result.outcome == WriteOutcome::kFailed) {
+    if (FarEndClosed(result.errnoValue)) return bytes.size();
+    throw RuntimeFailure{kErrorDeviceIo,
+                         devicePath_ + ": write: " + std::strerror(result.errnoValue)};
+  }
+  return result.written;
+}
+
 void TtySerialLine::Receive() {
   if (receivedPosition_ == received_.size()) {
     received_.clear();
     receivedPosition_ = 0;
   }
   if (!mayRead_ || carrierSeenLow_) return;
-  // What the line had is taken; the next wait says when more comes.
-  mayRead_ = false;
-  const ReadResult result = ReadAvailable(fd_, received_);
+  const std::size_t unread = received_.size() - receivedPosition_;
+  if (unread >= kInputLookLimit) return;  // taken in once this is read
+  // What the line had is taken; the next wait says when more comes, unless the bound left some
+  // behind.
+  const ReadResult result = ReadAvailable(fd_, received_, kInputLookLimit - unread);
+  mayRead_ = result.end == ReadEnd::kLimit;
   // A raw line reads 0 bytes when it holds none, and also once a line without modem lines
   // has been hung up by its far end: the device itself tells which.
   if (result.end == ReadEnd::kZeroRead && !hasModemLines_ && HungUp()) carrierSeenLow_ = true;

@@ -36,6 +36,8 @@ class TtySerialLine : public SerialLine {
   void OpenSocket(int descriptor) override;
   bool IsOpen() const override { return fd_ >= 0; }
   void Write(std::string_view bytes) override;
+  std::size_t WriteNow(std::string_view bytes) override;
+  int OutputDescriptor() const override { return fd_; }
   int WaitingCount() override;
   char ReadOne() override;
   // A device without modem lines (a pty) reports the carrier as present. A closed line has
