@@ -15,7 +15,7 @@ namespace quarrigan {
 // The detail of a file found larger than a read's limit: "DOOR32.SYS: read: larger than 64 KB".
 std::string TooLargeDetail(const std::string& path, std::size_t limit);
 
-// An exclusive lock; destroying it releases the lock.
+// A lock; destroying it releases the lock.
 class FileLock {
  public:
   virtual ~FileLock() = default;
@@ -54,6 +54,10 @@ class FileSystem {
   // change is found before the door trusts what is in it; none when there is no such folder
   // (whatever needs it then fails on its own).
   virtual std::optional<unsigned> FolderMode(const std::string& folder) = 0;
+  // A shared lock on the lock file at path, opened for reading only (never created), for a
+  // reader that may not write the folder: it waits, within the same bound, while a writer
+  // holds the exclusive lock.
+  virtual std::unique_ptr<FileLock> LockShared(const std::string& path) = 0;
 };
 
 }  // namespace quarrigan

@@ -43,4 +43,10 @@ std::optional<unsigned> MemoryFileSystem::FolderMode(const std::string& folder) 
   return found == folderModes.end() ? 0755u : found->second;
 }
 
+std::unique_ptr<FileLock> MemoryFileSystem::LockShared(const std::string& path) {
+  // A missing lock file fails as it would on disk.
+  if (files.find(path) == files.end()) FailWithErrno(ENOENT, path, "open");
+  return std::make_unique<FileLock>();
+}
+
 }  // namespace quarrigan

@@ -26,6 +26,7 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
   // A folder not given a mode here is its owner's alone (0755).
   std::optional<unsigned> FolderMode(const std::string& folder) override;
+  std::unique_ptr<FileLock> LockShared(const std::string& path) override;
 
   // The files by path, to set up and to look at.
   std::map<std::string, std::string, std::less<>> files;

@@ -430,12 +430,22 @@ std::optional<unsigned> PosixFileSystem::FolderMode(const std::string& folder) {
 }
 
 std::unique_ptr<FileLock> PosixFileSystem::LockExclusive(const std::string& path) {
+  return Lock(path, true);
+}
+
+std::unique_ptr<FileLock> PosixFileSystem::LockShared(const std::string& path) {
+  return Lock(path, false);
+}
+
+std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& path, bool exclusive) {
   CheckName(path);
   const std::string resolved = Resolve(path);
-  Descriptor file(Open(resolved, O_RDWR | O_CREAT, kNewFileMode));
+  Descriptor file(exclusive ? Open(resolved, O_RDWR | O_CREAT, kNewFileMode)
+                            : Open(resolved, O_RDONLY, 0));
   const auto start = std::chrono::steady_clock::now();
-  const int failure = TakeExclusiveLock(file.Get(), lockWaitLimit_,
-                                        [this, &resolved] { return Fault("lock", resolved); });
+  const auto fault = [this, &resolved] { return Fault("lock", resolved); };
+  const int failure = exclusive ? TakeExclusiveLock(file.Get(), lockWaitLimit_, fault)
+                                : TakeSharedLock(file.Get(), lockWaitLimit_, fault);
   if (failure == ETIMEDOUT) {
     throw RuntimeFailure{kErrorPathFileAccess, Shown(resolved) +
                                                    ": lock: still held by another process after " +

@@ -35,6 +35,7 @@ class PosixFileSystem : public FileSystem {
   void RemoveStaleTemporaries(const std::string& path) override;
   std::unique_ptr<FileLock> LockExclusive(const std::string& path) override;
   std::optional<unsigned> FolderMode(const std::string& folder) override;
+  std::unique_ptr<FileLock> LockShared(const std::string& path) override;
 
   void SetFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
   void SetLockWaitLimit(std::chrono::milliseconds limit) { lockWaitLimit_ = limit; }
@@ -45,6 +46,7 @@ class PosixFileSystem : public FileSystem {
 
  private:
   class HeldLock;
+  std::unique_ptr<FileLock> Lock(const std::string& path, bool exclusive);
 
   int Fault(const char* operation, const std::string& path) const;
   // The path as the sysop knows it: relative to the base folder where it lies inside it.

@@ -351,6 +351,28 @@ TEST_F(PosixFileSystemTest, LockIsExclusiveAndItsWaitIsBounded) {
   EXPECT_NE(otherNode.LockExclusive("Quarr.dat.lck"), nullptr);
 }
 
+TEST_F(PosixFileSystemTest, SharedLocksWaitOnlyForTheExclusiveOne) {
+  PosixFileSystem reader(folder_);
+  reader.SetLockWaitLimit(std::chrono::milliseconds(30));
+  // Never made by a reader: one that may not write the folder could not.
+  EXPECT_EQ(FailureNumber([&] { reader.LockShared("Quarr.dat.lck"); }), kErrorFileNotFound);
+  EXPECT_FALSE(fs::exists(folder_ + "/Quarr.dat.lck"));
+  {
+    const auto held = files_.LockExclusive("Quarr.dat.lck");
+    EXPECT_EQ(FailureNumber([&] { reader.LockShared("Quarr.dat.lck"); }), kErrorPathFileAccess);
+  }
+  {
+    const auto first = reader.LockShared("Quarr.dat.lck");
+    EXPECT_NE(PosixFileSystem(folder_).LockShared("Quarr.dat.lck"), nullptr);
+    PosixFileSystem writer(folder_);
+    writer.SetLockWaitLimit(std::chrono::milliseconds(30));
+    EXPECT_EQ(FailureNumber([&] { writer.LockExclusive("Quarr.dat.lck"); }), kErrorPathFileAccess);
+  }
+  // A lock file the reader may only read is enough.
+  fs::permissions(folder_ + "/Quarr.dat.lck", fs::perms::owner_read);
+  EXPECT_NE(reader.LockShared("Quarr.dat.lck"), nullptr);
+}
+
 TEST_F(PosixFileSystemTest, FailuresNameTheFileTheOperationAndTheSystemsMessage) {
   Put("Quarr.dat", "old");
   const struct {

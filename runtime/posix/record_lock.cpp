@@ -1,4 +1,4 @@
-// An exclusive fcntl record lock on the whole of an open file, waited for within a bound.
+// An exclusive or shared fcntl record lock on the whole of an open file, waited for within a bound.
 #include "runtime/posix/record_lock.h"
 
 #include <fcntl.h>
@@ -65,9 +65,8 @@ void Pause(std::chrono::nanoseconds length) {
   }
 }
 
-}  // namespace
-
-int TakeExclusiveLock(int fd, std::chrono::milliseconds limit, const std::function<int()>& fault) {
+int TakeRecordLock(int fd, short type, std::chrono::milliseconds limit,
+                   const std::function<int()>& fault) {
   // Open-file-description locks conflict between descriptors of one process too; where the
   // kernel lacks them, the classic process lock does the same between nodes.
   int command = F_OFD_SETLK;
@@ -77,7 +76,7 @@ int TakeExclusiveLock(int fd, std::chrono::milliseconds limit, const std::functi
     int failure = fault();
     if (failure == 0) {
       struct flock request {};
-      request.l_type = F_WRLCK;
+      request.l_type = type;
       request.l_whence = SEEK_SET;
       if (fcntl(fd, command, &request) == 0) return 0;
       failure = errno;
@@ -98,6 +97,16 @@ int TakeExclusiveLock(int fd, std::chrono::milliseconds limit, const std::functi
       Pause(kLockRetryPause);
     }
   }
+}
+
+}  // namespace
+
+int TakeExclusiveLock(int fd, std::chrono::milliseconds limit, const std::function<int()>& fault) {
+  return TakeRecordLock(fd, F_WRLCK, limit, fault);
+}
+
+int TakeSharedLock(int fd, std::chrono::milliseconds limit, const std::function<int()>& fault) {
+  return TakeRecordLock(fd, F_RDLCK, limit, fault);
 }
 
 }  // namespace quarrigan

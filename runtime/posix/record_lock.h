@@ -1,5 +1,5 @@
-// An exclusive fcntl record lock on the whole of an open file, waited for within a bound.
-// Nodes of a board take it on a lock file beside a shared file; the kernel releases it when
+// An exclusive (or shared) fcntl record lock on the whole of an open file, waited for within a
+// bound. Nodes of a board take it on a lock file beside a shared file; the kernel releases it when
 // the descriptor is closed or the process dies.
 #pragma once
 
@@ -12,5 +12,8 @@ namespace quarrigan {
 // the errno of a failure. fault is asked before every attempt; a non-zero result is taken as
 // that attempt's errno (tests inject failures and contention so).
 int TakeExclusiveLock(int fd, std::chrono::milliseconds limit, const std::function<int()>& fault);
+
+// The same for a shared lock, which readers take: it waits for an exclusive holder only.
+int TakeSharedLock(int fd, std::chrono::milliseconds limit, const std::function<int()>& fault);
 
 }  // namespace quarrigan
