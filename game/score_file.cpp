@@ -101,11 +101,26 @@ void FindCaller(Door& d) {
   }
 }
 
+// The visit's table is gone once the file's table began on another day than the one the
+// visit plays in: another node started a later month, or the sysop started one afresh. The
+// visit's own table keeps the start it was loaded (or begun by this visit) with.
+bool VisitTableClosed(const Door& d, const ScoreEntry& fileHeader) {
+  return MonthClosedSince(d.visitDate, fileHeader.date) ||
+         fileHeader.date != d.scores.slots[kHeaderSlot].date;
+}
+
 ScoreTable ReadScoreFile(Door& d) {
   return ReadScoreTable(d.platform.files.ReadFile(kScoreFileName, kScoreFileLimit));
 }
 
 }  // namespace
+
+ScoreTable NewMonthTable(const ScoreTable& current, const std::string& today) {
+  ScoreTable headerOnly;
+  headerOnly.slots[kHeaderSlot] = ScoreEntry{current.slots[kFirstPlayerSlot].name, today,
+                                             current.slots[kFirstPlayerSlot].score};
+  return headerOnly;
+}
 
 bool MonthClosedSince(const std::string& visitDate, const std::string& tableStart) {
   return MonthNumber(tableStart) > MonthNumber(visitDate);
@@ -169,7 +184,7 @@ void SortScores(ScoreTable& table) {
 void TakeNewcomersPlace(Door& d) {
   ScoreTable current = ReadScoreFile(d);
   // There is no table of the visit's month left to take a place in.
-  if (MonthClosedSince(d.visitDate, current.slots[kHeaderSlot].date)) return;
+  if (VisitTableClosed(d, current.slots[kHeaderSlot])) return;
   d.scores = current;
   FindCaller(d);
   // Another visit of the same caller added him meanwhile, or other nodes took the last places.
@@ -188,7 +203,7 @@ void TakeNewcomersPlace(Door& d) {
 
 void SaveScores(Door& d) {
   ScoreTable table = ReadScoreFile(d);
-  if (MonthClosedSince(d.visitDate, table.slots[kHeaderSlot].date)) {
+  if (VisitTableClosed(d, table.slots[kHeaderSlot])) {
     CountForClosedMonth(d, table.slots[kHeaderSlot]);
   } else {
     ApplyVisit(d, table);
@@ -204,7 +219,7 @@ void GiveBackPlace(Door& d) {
   ScoreTable table = ReadScoreFile(d);
   const std::string name = std::exchange(d.reservedName, std::string());
   // A closed month's table is gone already, and the new one never held the place.
-  if (MonthClosedSince(d.visitDate, table.slots[kHeaderSlot].date)) return;
+  if (VisitTableClosed(d, table.slots[kHeaderSlot])) return;
   for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
     if (table.slots[slot].name != name) continue;
     for (int next = slot; next < table.tableCount; ++next) {
@@ -231,12 +246,7 @@ void MonthlyRollover(Door& d) {
     // stays in its own month, whose table is gone.
     if (start != loadedStart && MonthClosedSince(today, start)) return;
     // Another node may have started the month since this visit loaded the table.
-    if (!SameMonth(today, start)) {
-      ScoreTable headerOnly;
-      headerOnly.slots[kHeaderSlot] = ScoreEntry{current.slots[kFirstPlayerSlot].name, today,
-                                                 current.slots[kFirstPlayerSlot].score};
-      WriteScoreFile(d, headerOnly);
-    }
+    if (!SameMonth(today, start)) WriteScoreFile(d, NewMonthTable(current, today));
   }
   d.scores = ScoreTable{};
   d.playerName.clear();

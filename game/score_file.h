@@ -52,9 +52,9 @@ void TakeNewcomersPlace(Door& d);
 
 // Under a ScoreFileLock: reads the score file afresh, writes the player's account and the
 // visit's day into it (adding the player when missing and there is room), sorts, replaces the
-// file and keeps that table as the visit's. When another node has started a later month since
-// the visit began, the result stays out of the new table and only counts for the closed
-// month's champion.
+// file and keeps that table as the visit's. When another node (or the sysop) has started a new
+// table since the visit's began, the result stays out of the new table and only counts for the
+// closed table's champion.
 void SaveScores(Door& d);
 
 // Under a ScoreFileLock, for a visit that ends without a save: takes the place its admission
@@ -65,6 +65,10 @@ void GiveBackPlace(Door& d);
 // score file's header as read under the lock decides, so that only one node crowns a
 // champion, and a month that began on another node after this visit's is left alone.
 void MonthlyRollover(Door& d);
+
+// The table a new month begins with: the leader of the current one (slot 2, since the file is
+// kept sorted) crowned, the start today, no player.
+ScoreTable NewMonthTable(const ScoreTable& current, const std::string& today);
 
 // Whether a table started on tableStart belongs to a later month than a visit of visitDate.
 bool MonthClosedSince(const std::string& visitDate, const std::string& tableStart);
