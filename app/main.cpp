@@ -19,7 +19,9 @@
 
 #include "door/driver.h"
 #include "door/exit_door.h"
+#include "door/player_upkeep.h"
 #include "door/rlogin_caller.h"
+#include "door/score_report.h"
 #include "door/start_door.h"
 #include "reports/league.h"
 #include "runtime/board_ports.h"
@@ -262,6 +264,28 @@ void WriteLeagueAfterVisit(const RloginVisit& visit) {
   }
 }
 
+// A tool's texts, written whole.
+int Report(const ToolResult& result) {
+  std::fwrite(result.output.data(), 1, result.output.size(), stdout);
+  std::fwrite(result.error.data(), 1, result.error.size(), stderr);
+  return result.status;
+}
+
+// The upkeep works on a door of its own in the current folder, on the real files and clock;
+// it reads no key, opens no line and draws nothing.
+int RunUpkeep(const LaunchOptions& options) {
+  SystemClock clock;
+  Screen screen;
+  CallerLine callerLine(options);
+  PosixKeyboard keyboard(STDIN_FILENO, KeyboardMode::kNever);
+  PollWait wait(clock, -1, callerLine, [] {});
+  PosixFileSystem files(".");
+  Platform platform{screen, keyboard, callerLine, clock, files, wait};
+  Door door(platform);
+  if (options.removePlayer) return Report(RemovePlayer(door, *options.removePlayer));
+  return Report(StartNewMonth(door));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +304,16 @@ int main(int argc, char** argv) {
   if (options.who) return RunWho(kConsoleFolder, stdout);
   if (options.watch) return RunWatch(kConsoleFolder, options.watchNode);
   if (options.addBoard) return AddBoard(options.serverFolder, *options.addBoard, stdout, stderr);
+  if (options.scoresFormat && options.league) {
+    PosixFileSystem serverFiles(options.serverFolder);
+    return Report(LeagueReport(serverFiles, BoardTags(options.serverFolder),
+                               SystemClock().DateText(), *options.scoresFormat));
+  }
+  if (options.scoresFormat) {
+    PosixFileSystem files(".");
+    return Report(ScoreReport(files, *options.scoresFormat, options.allPlayers));
+  }
+  if (options.removePlayer || options.newMonth) return RunUpkeep(options);
   InstallHangupSignals();
   RloginVisit rlogin;
   if (options.rlogin) {

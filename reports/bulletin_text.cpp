@@ -1,6 +1,9 @@
 // The contents of the two Top 10 bulletins: an ANSI box in colour and a plain-text list.
 #include "reports/bulletin_text.h"
 
+#include <algorithm>
+#include <string>
+
 #include "game/money_format.h"
 #include "reports/rank_text.h"
 #include "runtime/text.h"
@@ -22,7 +25,6 @@ constexpr char kBoxBottomRight = '\xD9';
 constexpr char kBoxTopLeft = '\xDA';
 
 constexpr int kFirstRankSlot = 2;
-constexpr int kLastRankSlot = 11;
 
 constexpr std::size_t kInteriorWidth = 57;
 constexpr std::size_t kTitleFieldWidth = 38;
@@ -105,6 +107,11 @@ std::string PlainRankRow(const ScoreEntry& entry, int rank) {
               RightAligned(FormatMoney(entry.score), kPlainAmountWidth));
 }
 
+// "Top 10" for the bulletins; always two digits, so the heading keeps its width.
+std::string TopHeading(int ranks) { return "Top " + std::to_string(ranks); }
+
+int LastRankSlot(int ranks) { return std::min(kFirstRankSlot + ranks - 1, ScoreTable::kLastSlot); }
+
 }  // namespace
 
 std::string SpacedTitle(std::string_view titleText) {
@@ -123,7 +130,7 @@ std::string SpacedTitle(std::string_view titleText) {
   return spaced;
 }
 
-std::string AnsiBulletinText(const ScoreTable& table, std::string_view titleText) {
+std::string AnsiBulletinText(const ScoreTable& table, std::string_view titleText, int ranks) {
   std::string text;
   // The home after the clear: today's terminals leave the cursor where it was on a clear, and
   // the board shows the file as it is.
@@ -132,13 +139,14 @@ std::string AnsiBulletinText(const ScoreTable& table, std::string_view titleText
   text += FramedLine(Blanks(18) + Esc("[37m") +
                      LeftAligned(Blanks(3) + SpacedTitle(titleText), kTitleFieldWidth) +
                      Esc("[36m") + kBlank);
-  text += FramedLine(Blanks(26) + Esc("[31m") + "Top 10" + Blanks(24) + Esc("[36m") + kBlank);
+  text +=
+      FramedLine(Blanks(26) + Esc("[31m") + TopHeading(ranks) + Blanks(24) + Esc("[36m") + kBlank);
   text += RuleLine(BulletinPrefix(), kBoxLeftTee, kBoxRightTee);
   text += FramedLine(Blanks(17) + Esc("[31m") + "* " + Esc("[33m") + "Last Months Champion " +
                      Esc("[31m") + "*" + Blanks(15) + Esc("[36m") + kBlank);
   text += AnsiChampionLine(table.slots[1]);
   text += RuleLine(BulletinPrefix(), kBoxLeftTee, kBoxRightTee);
-  for (int slot = kFirstRankSlot; slot <= kLastRankSlot; ++slot) {
+  for (int slot = kFirstRankSlot; slot <= LastRankSlot(ranks); ++slot) {
     text += AnsiRankRow(table.slots[slot], slot - 1);
   }
   text += RuleLine(BulletinPrefix(), kBoxBottomLeft, kBoxBottomRight);
@@ -147,16 +155,16 @@ std::string AnsiBulletinText(const ScoreTable& table, std::string_view titleText
   return text;
 }
 
-std::string PlainBulletinText(const ScoreTable& table, std::string_view titleText) {
+std::string PlainBulletinText(const ScoreTable& table, std::string_view titleText, int ranks) {
   const std::string doubleRule(kPlainWidth, '=');
   std::string text;
   text += Line(Blanks(12) + SpacedTitle(titleText) + Blanks(5));
-  text += Line(Blanks(16) + "Top 10");
+  text += Line(Blanks(16) + TopHeading(ranks));
   text += Line(doubleRule);
   text += Line(Blanks(7) + "* Last Months Champion *");
   text += PlainChampionLine(table.slots[1]);
   text += Line(std::string(kPlainWidth, '-'));
-  for (int slot = kFirstRankSlot; slot <= kLastRankSlot; ++slot) {
+  for (int slot = kFirstRankSlot; slot <= LastRankSlot(ranks); ++slot) {
     text += PlainRankRow(table.slots[slot], slot - 1);
   }
   text += Line(doubleRule);

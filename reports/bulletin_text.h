@@ -11,10 +11,16 @@ namespace quarrigan {
 // The title in capitals, one blank between letters and two where words meet.
 std::string SpacedTitle(std::string_view titleText);
 
-// The whole ANSI bulletin, 19 lines, each ended by CR LF.
-std::string AnsiBulletinText(const ScoreTable& table, std::string_view titleText);
+// The number of ranks the bulletins show.
+inline constexpr int kBulletinRanks = 10;
 
-// The whole plain bulletin, 17 lines, each ended by CR LF.
-std::string PlainBulletinText(const ScoreTable& table, std::string_view titleText);
+// The whole ANSI bulletin, 19 lines, each ended by CR LF. More ranks than the bulletin's ten
+// (a listing of every player) lengthen the box, and the heading says how many.
+std::string AnsiBulletinText(const ScoreTable& table, std::string_view titleText,
+                             int ranks = kBulletinRanks);
+
+// The whole plain bulletin, 17 lines, each ended by CR LF; more ranks as above.
+std::string PlainBulletinText(const ScoreTable& table, std::string_view titleText,
+                              int ranks = kBulletinRanks);
 
 }  // namespace quarrigan

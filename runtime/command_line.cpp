@@ -179,6 +179,22 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
       options.serverFolder = value;
     } else if (TakeValue(argument, "--add-board", value)) {
       options.addBoard = value;
+    } else if (argument == "--scores") {
+      options.scoresFormat = "text";
+    } else if (TakeValue(argument, "--scores", value)) {
+      options.scoresFormat = value;
+      if (value != "text" && value != "ansi" && value != "json" && value != "html") {
+        options.error = "--scores takes text, ansi, json or html, not " + value;
+      }
+    } else if (argument == "--all") {
+      options.allPlayers = true;
+    } else if (argument == "--league") {
+      options.league = true;
+    } else if (TakeValue(argument, "--remove-player", value)) {
+      options.removePlayer = value;
+      if (TrimLeft(value).empty()) options.error = "--remove-player needs a name";
+    } else if (argument == "--new-month") {
+      options.newMonth = true;
     } else if (TakeValue(argument, "--com1", value)) {
       options.com1Device = value;
     } else if (TakeValue(argument, "--com2", value)) {
@@ -186,6 +202,12 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
     } else {
       options.error = "unknown option " + argument;
     }
+  }
+  if ((options.allPlayers || options.league) && !options.scoresFormat && options.error.empty()) {
+    options.error = "--all and --league go with --scores";
+  }
+  if (options.allPlayers && options.league && options.error.empty()) {
+    options.error = "the league is a Top 10: --all goes with a board's own --scores";
   }
   std::string words;
   for (; index < arguments.size(); ++index) {
@@ -236,6 +258,16 @@ std::string LaunchUsage() {
          "  --console=off        this visit opens no console for --who and --watch\n"
          "  --version            print the name and version\n"
          "  --help               print this text\n"
+         "The sysop's tools, run in the door's folder (no visit starts):\n"
+         "  --scores[=FORMAT]    print the month's Top 10 from Quarr.dat as text (the\n"
+         "                       plain bulletin), ansi (the ANSI bulletin), json or html\n"
+         "  --all                with --scores: every player, not only the Top 10\n"
+         "  --league             with --scores: the league of the door game server in\n"
+         "                       --server-folder, not this folder's table\n"
+         "  --remove-player=NAME take the player (any case) out of Quarr.dat and the\n"
+         "                       bulletins\n"
+         "  --new-month          crown the month's leader and start an empty table, as\n"
+         "                       the first visit of a month does\n"
          "\n"
          "Switches as other doors take them, in any case, with - or /; the value is the\n"
          "next word or follows = (-N 2, /n=2):\n"

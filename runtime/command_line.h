@@ -43,6 +43,13 @@ struct LaunchOptions {
   bool NamesConnection() const {
     return socketDescriptor.has_value() || standardStreams || connectAddress.has_value();
   }
+
+  // The sysop's tools on a door folder; none of them starts a visit.
+  std::optional<std::string> scoresFormat;  // --scores[=text|ansi|json|html]: print the table
+  bool allPlayers = false;                  // --all: every player, not the Top 10
+  bool league = false;                      // --league: the door game server's league
+  std::optional<std::string> removePlayer;  // --remove-player=NAME
+  bool newMonth = false;                    // --new-month: crown the leader, start afresh
 };
 
 // Options come first: the door's own, each starting with "--", and the single-dash (or slash)

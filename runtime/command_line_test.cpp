@@ -231,5 +231,26 @@ TEST(LaunchUsage, NamesEveryOptionAndItsExamplesParse) {
   EXPECT_GE(examples, 6u);
 }
 
+TEST(LaunchOptions, SysopTools) {
+  EXPECT_EQ(ParseLaunchOptions({"--scores"}).scoresFormat, "text");
+  const LaunchOptions report = ParseLaunchOptions({"--scores=json", "--all"});
+  EXPECT_EQ(report.scoresFormat, "json");
+  EXPECT_TRUE(report.allPlayers);
+  EXPECT_EQ(report.error, "");
+  EXPECT_TRUE(ParseLaunchOptions({"--scores=html", "--league"}).league);
+  // The league keeps ten rows.
+  EXPECT_NE(ParseLaunchOptions({"--scores", "--league", "--all"}).error, "");
+  EXPECT_NE(ParseLaunchOptions({"--scores=pdf"}).error, "");
+  // Without --scores they would be ignored in silence.
+  EXPECT_NE(ParseLaunchOptions({"--all"}).error, "");
+  EXPECT_NE(ParseLaunchOptions({"--league", "1"}).error, "");
+
+  EXPECT_TRUE(ParseLaunchOptions({"--new-month"}).newMonth);
+  EXPECT_EQ(ParseLaunchOptions({"--remove-player=john doe"}).removePlayer, "john doe");
+  EXPECT_NE(ParseLaunchOptions({"--remove-player= "}).error, "");
+  const LaunchOptions plain = ParseLaunchOptions({"1"});
+  EXPECT_FALSE(plain.scoresFormat || plain.removePlayer || plain.newMonth);
+}
+
 }  // namespace
 }  // namespace quarrigan

@@ -1,0 +1,364 @@
+#!/usr/bin/python3
+"""The sysop's tools run on door folders as a sysop, cron or a web server would: --scores in
+each format (the JSON parsed, the HTML parsed), the league's table, --check on broken folders,
+and the player upkeep, alone and racing a visit on another node.
+
+Usage: sysop_tools_test.py PROGRAM DATA_FOLDER CASE
+  CASE: scores, league, upkeep, race-remove, race-new-month
+"""
+import datetime
+import fcntl
+import html.parser
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from multi_node_test import Node, check_table, door_folder, read_until, table_of, today_text
+
+VISIT_LIMIT_SECONDS = 60
+
+
+def run(program, folder, *arguments):
+    return subprocess.run([program, *arguments], cwd=folder, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=VISIT_LIMIT_SECONDS)
+
+
+def record(*fields):
+    return b",".join(b'"' + field + b'"' for field in fields) + b"\r\n"
+
+
+def write_scores(folder, records):
+    with open(os.path.join(folder, "Quarr.dat"), "wb") as out:
+        out.write(b"".join(record(*(f.encode("cp437") if isinstance(f, str) else f
+                                    for f in fields)) for fields in records))
+
+
+def month_start():
+    return datetime.date.today().strftime("%m-01-%Y")
+
+
+def snapshot(folder):
+    """Every file's contents and modification time, to show that a tool changed nothing."""
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            if not os.path.isfile(path):
+                continue  # a running visit's console socket
+            with open(path, "rb") as data:
+                files[os.path.relpath(path, folder)] = (data.read(), os.stat(path).st_mtime_ns)
+    return files
+
+
+class TableCells(html.parser.HTMLParser):
+    """The text of each row's cells, and every tag met inside the table's body."""
+
+    def __init__(self):
+        super().__init__()
+        self.rows, self.body_tags, self.in_body, self.cell = [], [], False, None
+
+    def handle_starttag(self, tag, attrs):
+        if self.in_body and tag not in ("tr", "td"):
+            self.body_tags.append(tag)
+        if tag == "tbody":
+            self.in_body = True
+        elif tag == "tr" and self.in_body:
+            self.rows.append([])
+        elif tag == "td":
+            self.cell = ""
+
+    def handle_endtag(self, tag):
+        if tag == "tbody":
+            self.in_body = False
+        elif tag == "td" and self.cell is not None:
+            self.rows[-1].append(self.cell)
+            self.cell = None
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell += data
+
+
+def case_scores(program, data):
+    """One visit saves and writes the bulletins; --scores=text and =ansi then print exactly
+    the bulletins, json and html the same table; nothing in the folder changes."""
+    failures = []
+    scores = [("Old Champ", month_start(), " 5000"), ("Bob <b>&amp;", today_text(), " 700")]
+    scores += [(f"Player {i}", today_text(), f" {600 - i}") for i in range(1, 12)]
+    folder = door_folder(data, ["Caller A"], scores)
+    try:
+        node = Node(program, folder, 1, "Caller A")
+        deadline = time.monotonic() + VISIT_LIMIT_SECONDS
+        node.received = read_until(node.caller, b"to continue...", b"", deadline)
+        node.play(deadline)
+        status, stderr = node.finish()
+        if node.error or status != 0:
+            return [f"the visit: {node.error} {status} {stderr}"], ""
+        before = snapshot(folder)
+        outputs = {}
+        for form in ("text", "ansi", "json", "html"):
+            result = run(program, folder, f"--scores={form}")
+            if result.returncode != 0 or result.stderr:
+                failures.append(f"--scores={form}: status {result.returncode}, {result.stderr!r}")
+            outputs[form] = result.stdout
+        if run(program, folder, "--scores").stdout != outputs["text"]:
+            failures.append("--scores is not --scores=text")
+        for form, bulletin in (("text", "TOP10.TXT"), ("ansi", "TOP10.ANS")):
+            with open(os.path.join(folder, bulletin), "rb") as written:
+                if outputs[form] != written.read():
+                    failures.append(f"--scores={form} differs from {bulletin}")
+        players = table_of(folder)[1:]
+        shown = json.loads(outputs["json"])
+        if shown["started"] != month_start() or shown["month"] != month_start()[:3] + month_start()[6:]:
+            failures.append(f"json month {shown['month']!r}, started {shown['started']!r}")
+        if shown["champion"] != {"name": "Old Champ", "amount": 5000}:
+            failures.append(f"json champion {shown['champion']}")
+        expected = [{"rank": rank, "name": name, "amount": int(score), "date": date}
+                    for rank, (name, date, score) in enumerate(players[:10], start=1)]
+        if shown["top"] != expected:
+            failures.append(f"json top {shown['top']}, Quarr.dat {expected}")
+        every = json.loads(run(program, folder, "--scores=json", "--all").stdout)["top"]
+        if [row["name"] for row in every] != [name for name, _, _ in players]:
+            failures.append(f"--all lists {len(every)} of {len(players)} players")
+        page = TableCells()
+        page.feed(outputs["html"].decode("utf-8"))
+        page.close()
+        cells = [[str(rank), name, date, "$" + f"{int(score):,}"]
+                 for rank, (name, date, score) in enumerate(players[:10], start=1)]
+        if page.rows != cells:
+            failures.append(f"html rows {page.rows}, Quarr.dat {cells}")
+        if page.body_tags:
+            failures.append(f"a name was not escaped: tags {page.body_tags} in the table")
+        all_text = run(program, folder, "--scores", "--all").stdout.decode("cp437").split("\r\n")
+        # Six lines above the ranks, the closing rule and the empty text after the last CR LF.
+        if len(all_text) != 6 + len(players) + 2 or f"Top {len(players)}" not in all_text[1]:
+            failures.append(f"--scores --all: {all_text[:2]}, {len(all_text)} lines")
+        if snapshot(folder) != before:
+            failures.append("--scores changed the folder")
+        # A player's name beyond ASCII reaches the web as UTF-8.
+        write_scores(folder, [("", month_start(), ""), (b"J\x81rgen", today_text(), " 150")])
+        shown = json.loads(run(program, folder, "--scores=json").stdout)
+        if shown["top"][0]["name"] != "J\u00fcrgen" or shown["champion"] is not None:
+            failures.append(f"json of a CP437 name without a champion: {shown}")
+        os.remove(os.path.join(folder, "Quarr.dat"))
+        missing = run(program, folder, "--scores=json")
+        if (missing.returncode != 1 or missing.stdout
+                or missing.stderr.decode().count("\n") != 1 or b"Quarr.dat" not in missing.stderr):
+            failures.append(f"no Quarr.dat: status {missing.returncode}, {missing.stderr!r}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return failures, "--scores prints the bulletins, JSON and HTML of the table as it is"
+
+
+def case_league(program, data):
+    """A server folder of three boards: the league's table in each format, this month's
+    boards only."""
+    failures = []
+    server = tempfile.mkdtemp(prefix="quarrigan-league-")
+    try:
+        boards = {"ALPHA": [("", month_start(), ""), ("Ann", today_text(), " 900"),
+                            ("Al", today_text(), " 100")],
+                  "BETA": [("", month_start(), ""), ("Bea <i>", today_text(), " 500")],
+                  "OLD": [("", "01-01-2001", ""), ("Gone", "01-02-2001", " 99999")]}
+        for tag, scores in boards.items():
+            os.makedirs(os.path.join(server, "boards", tag))
+            write_scores(os.path.join(server, "boards", tag), scores)
+        os.makedirs(os.path.join(server, "boards", "EMPTY"))
+        before = snapshot(server)
+        result = run(program, "/", "--scores=json", "--league", f"--server-folder={server}")
+        if result.returncode != 0 or result.stderr:
+            failures.append(f"--league: status {result.returncode}, {result.stderr!r}")
+        league = json.loads(result.stdout)
+        rows = [(row["rank"], row["name"], row["board"], row["amount"]) for row in league["top"]]
+        if rows != [(1, "Ann", "ALPHA", 900), (2, "Bea <i>", "BETA", 500), (3, "Al", "ALPHA", 100)]:
+            failures.append(f"league rows {rows}")
+        if league["month"] != month_start()[:3] + month_start()[6:]:
+            failures.append(f"league month {league['month']!r}")
+        page = TableCells()
+        page.feed(run(program, server, "--scores=html", "--league").stdout.decode("utf-8"))
+        if [row[:3] for row in page.rows] != [["1", "Ann", "ALPHA"], ["2", "Bea <i>", "BETA"],
+                                              ["3", "Al", "ALPHA"]] or page.body_tags:
+            failures.append(f"league html rows {page.rows}, tags {page.body_tags}")
+        text = run(program, server, "--scores", "--league").stdout.decode("cp437")
+        if "Bea <i>" not in text or "Gone" in text:
+            failures.append(f"league text {text!r}")
+        if snapshot(server) != before:
+            failures.append("--league changed the server's folder")
+        nothing = run(program, server + "/boards/ALPHA", "--scores", "--league")
+        if nothing.returncode != 1 or b"boards" not in nothing.stderr:
+            failures.append(f"--league without boards: {nothing.returncode} {nothing.stderr!r}")
+    finally:
+        shutil.rmtree(server, ignore_errors=True)
+    return failures, "--league prints this month's league of the boards' folders"
+
+
+def log_lines(folder):
+    path = os.path.join(folder, "Quarr.Log")
+    if not os.path.exists(path):
+        return []
+    with open(path, newline="") as log:
+        return log.read().split("\r\n")[:-1]
+
+
+def case_upkeep(program, data):
+    """--remove-player and --new-month on a sample folder: the refusal changes nothing, each
+    change is in Quarr.dat, the bulletins and Quarr.Log."""
+    failures = []
+    folder = door_folder(data, [], [("Old Champ", "01-01-2001", " 999"),
+                                    ("Ann Lee", today_text(), " 300"),
+                                    ("John Doe", today_text(), " 250")])
+    try:
+        # The lock file is made by the first lock taken, as a visit would make it.
+        open(os.path.join(folder, "Quarr.dat.lck"), "w").close()
+        before = snapshot(folder)
+        refused = run(program, folder, "--remove-player=Jon Doe")
+        if (refused.returncode != 1 or refused.stdout
+                or refused.stderr != b'quarrigan: no player "Jon Doe" in Quarr.dat; the closest: '
+                                     b'John Doe, Ann Lee\n'):
+            failures.append(f"a name not in the table: {refused.returncode} {refused.stderr!r}")
+        if snapshot(folder) != before:
+            failures.append("a refused removal changed the folder")
+        removed = run(program, folder, "--remove-player=john DOE")
+        if removed.returncode != 0 or removed.stderr:
+            failures.append(f"--remove-player: {removed.returncode} {removed.stderr!r}")
+        if [name for name, _, _ in table_of(folder)[1:]] != ["Ann Lee"]:
+            failures.append(f"after the removal: {table_of(folder)}")
+        with open(os.path.join(folder, "TOP10.TXT"), "rb") as bulletin:
+            if b"John Doe" in bulletin.read():
+                failures.append("the bulletin still shows the removed player")
+        started = run(program, folder, "--new-month")
+        if started.returncode != 0 or started.stderr:
+            failures.append(f"--new-month: {started.returncode} {started.stderr!r}")
+        if table_of(folder) != [["Ann Lee", today_text(), " 300"]]:
+            failures.append(f"after the new month: {table_of(folder)}")
+        lines = log_lines(folder)
+        if (len(lines) != 2 or not lines[0].startswith('"UPKEEP: ')
+                or not lines[0].endswith(f' {today_text()} Removed John Doe"')
+                or not lines[1].endswith(" New month, champion Ann Lee with $300\"")):
+            failures.append(f"Quarr.Log holds {lines}")
+        leftovers = [name for name in os.listdir(folder) if ".tmp" in name]
+        if leftovers:
+            failures.append(f"temporary files left: {leftovers}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return failures, "the upkeep changes the table, the bulletins and the log, or nothing"
+
+
+def scores_bytes(folder):
+    with open(os.path.join(folder, "Quarr.dat"), "rb") as scores:
+        return scores.read()
+
+
+def race(program, folder, upkeep, upkeep_first):
+    """A visit on node 1 plays its whole day while the upkeep runs: the test holds the score
+    file's lock while both come to it, then lets them take it in whatever order the kernel
+    gives. Returns the node and the upkeep's result."""
+    node = Node(program, folder, 1, "Caller A")
+    deadline = time.monotonic() + VISIT_LIMIT_SECONDS
+    node.received = read_until(node.caller, b"to continue...", b"", deadline)
+    with open(os.path.join(folder, "Quarr.dat.lck"), "a+") as lock:
+        fcntl.lockf(lock, fcntl.LOCK_EX)
+        # Read alone: closing any other descriptor of the lock file would drop this lock.
+        held_scores = scores_bytes(folder)
+        tool = None
+        if upkeep_first:
+            tool = subprocess.Popen([program, upkeep], cwd=folder, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        player = threading.Thread(target=node.play, args=(deadline,))
+        player.start()
+        # Enough for the day's fifteen turns: the visit then waits for the lock to save.
+        time.sleep(0.5)
+        if not upkeep_first:
+            tool = subprocess.Popen([program, upkeep], cwd=folder, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(0.2)
+        if tool.poll() is not None or scores_bytes(folder) != held_scores:
+            raise AssertionError("the upkeep or the visit did not wait for the lock")
+        fcntl.lockf(lock, fcntl.LOCK_UN)
+    out, err = tool.communicate(timeout=VISIT_LIMIT_SECONDS)
+    player.join()
+    status, stderr = node.finish()
+    if node.error or status != 0:
+        raise AssertionError(f"the visit: {node.error} {status} {stderr}")
+    return node, tool.returncode, err
+
+
+def case_race_remove(program, data):
+    failures = []
+    for upkeep_first in (True, False):
+        scores = [("", month_start(), ""), ("Cheater", today_text(), " 99999"),
+                  ("Ann Lee", today_text(), " 300"), ("Caller A", "01-01-2001", " 250")]
+        folder = door_folder(data, ["Caller A"], scores)
+        try:
+            node, status, err = race(program, folder, "--remove-player=cheater", upkeep_first)
+            if status != 0 or err:
+                failures.append(f"--remove-player: {status} {err!r}")
+            table = table_of(folder)
+            players = [["Ann Lee", today_text(), " 300"], ["Caller A", today_text(), f" {node.money}"]]
+            if node.money > 300:
+                players.reverse()
+            if table != [["", month_start(), ""], *players]:
+                failures.append(f"upkeep first {upkeep_first}: Quarr.dat holds {table}, the "
+                                f"visit ended with ${node.money}")
+            check_table(folder, [node], failures)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    return failures, "a removal racing a visit: the player gone, the visit's result kept"
+
+
+def case_race_new_month(program, data):
+    if datetime.date.today().day == 1:
+        print("skipped: the table would have been started today, which the upkeep refuses")
+        return None, ""
+    failures = []
+    for upkeep_first in (True, False):
+        scores = [("Old Champ", month_start(), " 5000"), ("Old Leader", today_text(), " 900"),
+                  ("Caller A", "01-01-2001", " 880")]
+        folder = door_folder(data, ["Caller A"], scores)
+        try:
+            node, status, err = race(program, folder, "--new-month", upkeep_first)
+            if status != 0 or err:
+                failures.append(f"--new-month: {status} {err!r}")
+            # The visit began in the closed table: its result counts for that table's
+            # champion, whichever took the lock first, and the new table holds nobody.
+            champion = (["Caller A", today_text(), f" {node.money}"] if node.money > 900
+                        else ["Old Leader", today_text(), " 900"])
+            if table_of(folder) != [champion]:
+                failures.append(f"upkeep first {upkeep_first}: Quarr.dat holds "
+                                f"{table_of(folder)}, the visit ended with ${node.money}")
+            with open(os.path.join(folder, "TOP10.TXT"), newline="", encoding="cp437") as text:
+                line = text.read().split("\r\n")[4]
+            if f"{champion[0]} with ${int(champion[2]):,}" not in line:
+                failures.append(f"the bulletin's champion line is {line!r}")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    return failures, "a new month racing a visit: its result counts for the closed table"
+
+
+CASES = {"scores": case_scores, "league": case_league, "upkeep": case_upkeep,
+         "race-remove": case_race_remove, "race-new-month": case_race_new_month}
+
+
+def main():
+    program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    if case not in CASES:
+        print(f"unknown case {case!r}")
+        return 2
+    failures, passed = CASES[case](program, data)
+    if failures is None:
+        return 77
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        return 1
+    print(passed)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
