@@ -42,10 +42,8 @@ double MonthNumber(const std::string& date) {
   return TextNumber(Right(date, 4)) * 12 + TextNumber(Left(date, 2));
 }
 
-// The file is replaced whole, with every event held, so that nothing can end the door
-// between two steps of the write.
+// The file is replaced whole, so that a failure leaves either the old table or the new one.
 void WriteScoreFile(Door& d, const ScoreTable& table) {
-  Events::HoldAll hold(d.events);
   d.platform.files.ReplaceFile(kScoreFileName, ScoreFileText(table));
 }
 
@@ -126,7 +124,7 @@ bool MonthClosedSince(const std::string& visitDate, const std::string& tableStar
   return MonthNumber(tableStart) > MonthNumber(visitDate);
 }
 
-ScoreFileLock::ScoreFileLock(Door& d) : hold_(d.events) {
+ScoreFileLock::ScoreFileLock(Door& d) {
   FileSystem& files = d.platform.files;
   lock_ = files.LockExclusive(kScoreLockName);
   files.RemoveStaleTemporaries(kScoreFileName);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "runtime/events.h"
 #include "runtime/file_system.h"
 #include "visit/door.h"
 #include "visit/score_table.h"
@@ -16,8 +15,10 @@ namespace quarrigan {
 // The lock file beside the score file.
 inline constexpr const char* kScoreLockName = "Quarr.dat.lck";
 
-// Taken around every change of the score file and of the bulletins written from it, with every
-// event held; it is never held while the door waits for the caller.
+// Taken around every change of the score file and of the bulletins written from it; it is never
+// held while the door waits for the caller. Nothing can cut a save in two: no event point is
+// reached while it is held (nothing is printed, nothing waits for input), so no sysop key, minute
+// tick or lost line runs between the read and the replace.
 class ScoreFileLock {
  public:
   explicit ScoreFileLock(Door& d);
@@ -25,7 +26,6 @@ class ScoreFileLock {
   ScoreFileLock& operator=(const ScoreFileLock&) = delete;
 
  private:
-  Events::HoldAll hold_;
   std::unique_ptr<FileLock> lock_;
 };
 

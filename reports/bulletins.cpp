@@ -6,8 +6,6 @@
 namespace quarrigan {
 
 void WriteBulletins(Door& d) {
-  // Held so that no sysop key or time limit can leave a bulletin half written.
-  Events::HoldAll hold(d.events);
   FileSystem& files = d.platform.files;
   const DoorConfig& config = d.config;
   files.RemoveStaleTemporaries(config.ansiBulletinPath);

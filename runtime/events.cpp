@@ -76,7 +76,6 @@ void Events::ResumeTimer() {
 
 void Events::Poll() {
   ReadKeyboard();
-  if (holdAll_ > 0) return;
   if (lineWatch_) lineWatch_();
   while (RunOneTrapKey()) {
   }
@@ -95,7 +94,7 @@ std::string Events::TakeKey() {
 }
 
 std::optional<Millis> Events::NextDeadline() const {
-  if (!timerOn_ || timerSuspended_ || tickRunning_ || holdAll_ > 0) return std::nullopt;
+  if (!timerOn_ || timerSuspended_ || tickRunning_) return std::nullopt;
   return tickDeadline_;
 }
 
@@ -136,9 +135,5 @@ void Events::RunDueTick() {
   RunningFlag running(tickRunning_);
   tickHandler_();
 }
-
-Events::HoldAll::HoldAll(Events& events) : events_(events) { ++events_.holdAll_; }
-
-Events::HoldAll::~HoldAll() { --events_.holdAll_; }
 
 }  // namespace quarrigan

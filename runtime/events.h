@@ -37,9 +37,8 @@ class Events {
   void SuspendTimer();
   void ResumeTimer();
 
-  // Runs at every event point, after the keyboard has been read and unless all events are
-  // held: the caller's line is looked at there, so that its loss ends the visit wherever the
-  // door is.
+  // Runs at every event point, after the keyboard has been read: the caller's line is looked
+  // at there, so that its loss ends the visit wherever the door is.
   void SetLineWatch(std::function<void()> watch) { lineWatch_ = std::move(watch); }
 
   // The event point: reads the keyboard into the queue, then runs what is due.
@@ -52,18 +51,6 @@ class Events {
 
   // When the wait for input must end so that the next tick runs on time.
   std::optional<Millis> NextDeadline() const;
-
-  // Holds every event while it lives (a save must not be cut in two); they run afterwards.
-  class HoldAll {
-   public:
-    explicit HoldAll(Events& events);
-    ~HoldAll();
-    HoldAll(const HoldAll&) = delete;
-    HoldAll& operator=(const HoldAll&) = delete;
-
-   private:
-    Events& events_;
-  };
 
  private:
   struct Trap {
@@ -88,7 +75,6 @@ class Events {
   bool tickRunning_ = false;
   Millis tickDeadline_{0};
   Millis suspendedRemaining_{0};
-  int holdAll_ = 0;
 };
 
 }  // namespace quarrigan

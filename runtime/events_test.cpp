@@ -76,23 +76,6 @@ TEST(Events, AnotherKindRunsInsideAHandlerAndUnarmedKeysStayForTheEditor) {
   EXPECT_EQ(rig.events.TakeKey(), "");
 }
 
-TEST(Events, HoldAllRunsNothingUntilItEnds) {
-  EventRig rig;
-  rig.Bind(TrapKey::kF10, "F10");
-  rig.events.StartTimer([&rig] { rig.trace.push_back("tick"); });
-  rig.keyboard.PressAt(0ms, kF10);
-  rig.clock.AdvanceTo(60s);
-  {
-    Events::HoldAll hold(rig.events);
-    rig.events.Poll();
-    EXPECT_TRUE(rig.trace.empty());
-    EXPECT_EQ(rig.events.NextDeadline(), std::nullopt);  // a wait may not end for the tick
-    EXPECT_EQ(rig.events.TakeKey(), "");                 // the armed key is not the editor's
-  }
-  rig.events.Poll();
-  EXPECT_THAT(rig.trace, ElementsAre("F10 in", "F10 out", "tick"));
-}
-
 // A table of suspensions: when the chat began and ended, and when the next ticks fall.
 TEST(Events, ASuspendedMinuteGoesOnWithWhatWasLeftOfIt) {
   struct Case {
@@ -135,10 +118,12 @@ TEST(Events, AKeyNoLongerHeldDropsItsWaitingPressesAndThoseDuringItsHandler) {
   });
   rig.keyboard.PressAt(0ms, kF2);
   rig.keyboard.PressAt(0ms, kF10);
-  {
-    Events::HoldAll hold(rig.events);  // read into the queue, not run
-    rig.events.Poll();
-  }
+  // Pressed while the keys were disarmed: read into the queue, not run.
+  rig.events.Disarm(TrapKey::kF2);
+  rig.events.Disarm(TrapKey::kF10);
+  rig.events.Poll();
+  rig.events.Arm(TrapKey::kF2);
+  rig.events.Arm(TrapKey::kF10);
   rig.events.StopHolding(TrapKey::kF2);
   rig.events.Poll();
   EXPECT_THAT(rig.trace, ElementsAre("F10 in", "F10 out"));
