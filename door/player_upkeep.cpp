@@ -7,7 +7,6 @@
 #include "door/configuration.h"
 #include "door/folder_permissions.h"
 #include "door/start_door.h"
-#include "game/money_format.h"
 #include "game/score_file.h"
 #include "reports/bulletins.h"
 #include "runtime/cp437.h"
@@ -15,6 +14,7 @@
 #include "runtime/error_numbers.h"
 #include "runtime/input_bounds.h"
 #include "runtime/text.h"
+#include "visit/money_format.h"
 
 namespace quarrigan {
 

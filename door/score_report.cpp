@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "door/start_door.h"
-#include "game/money_format.h"
 #include "game/score_file.h"
 #include "reports/bulletin_text.h"
 #include "runtime/cp437.h"
@@ -14,6 +13,7 @@
 #include "runtime/input_bounds.h"
 #include "runtime/text.h"
 #include "visit/door.h"
+#include "visit/money_format.h"
 
 namespace quarrigan {
 

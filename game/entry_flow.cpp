@@ -4,13 +4,13 @@
 #include <array>
 
 #include "game/game_turn.h"
-#include "game/money_format.h"
 #include "game/score_file.h"
 #include "reports/instructions.h"
 #include "reports/score_listing.h"
 #include "runtime/text.h"
 #include "term/line_editor.h"
 #include "term/output.h"
+#include "visit/money_format.h"
 
 namespace quarrigan {
 

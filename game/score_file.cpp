@@ -10,21 +10,9 @@ namespace quarrigan {
 
 namespace {
 
-constexpr int kHeaderSlot = 1;
-constexpr int kFirstPlayerSlot = 2;
+constexpr int kHeaderSlot = ScoreTable::kHeaderSlot;
+constexpr int kFirstPlayerSlot = ScoreTable::kFirstPlayerSlot;
 constexpr std::int32_t kNewPlayersMoney = 100;
-
-double ScoreValue(const ScoreEntry& entry) { return TextNumber(entry.score); }
-
-// Fields enter the door without control bytes or double quotes; an edited file could hold them.
-// Names are cut as a caller's name is where it enters, so the two still compare.
-ScoreEntry ReadEntry(TextReader& reader) {
-  ScoreEntry entry;
-  entry.name = Left(CleanCallerName(reader.ReadItem()), kNameLength);
-  entry.date = CleanCallerName(reader.ReadItem());
-  entry.score = CleanCallerName(reader.ReadItem());
-  return entry;
-}
 
 // A stored score beyond the account's range is taken as the nearest value that fits.
 std::int32_t MoneyFromScoreText(const std::string& score) {
@@ -130,30 +118,6 @@ ScoreFileLock::ScoreFileLock(Door& d) {
   files.RemoveStaleTemporaries(kScoreFileName);
 }
 
-std::string ScoreFileText(const ScoreTable& table) {
-  std::string text;
-  for (int slot = kHeaderSlot; slot <= table.tableCount; ++slot) {
-    const ScoreEntry& entry = table.slots[slot];
-    text += RecordLine({entry.name, entry.date, entry.score});
-  }
-  return text;
-}
-
-ScoreTable ReadScoreTable(const std::string& contents) {
-  TextReader reader(contents, kScoreFileName);
-  ScoreTable table;
-  table.tableFull = 0;
-  table.tableCount = kHeaderSlot;
-  table.slots[kHeaderSlot] = ReadEntry(reader);
-  // Records past the table's last slot are left unread, and so are empty lines after the last.
-  while (!reader.OnlyBlankLinesLeft() && table.tableCount < ScoreTable::kLastSlot) {
-    ++table.tableCount;
-    table.slots[table.tableCount] = ReadEntry(reader);
-    if (table.tableCount == ScoreTable::kLastSlot) table.tableFull = 1;
-  }
-  return table;
-}
-
 void LoadScores(Door& d) {
   d.scores = ReadScoreFile(d);
   FindCaller(d);
@@ -162,21 +126,6 @@ void LoadScores(Door& d) {
 void CheckScoreFileWritable(Door& d) {
   ScoreFileLock lock(d);
   d.platform.files.CheckReplaceable(kScoreFileName);
-}
-
-void SortScores(ScoreTable& table) {
-  int bound = table.tableCount;
-  for (;;) {
-    int lastExchange = 0;
-    for (int j = kFirstPlayerSlot; j <= bound - 1; ++j) {
-      if (ScoreValue(table.slots[j]) < ScoreValue(table.slots[j + 1])) {
-        std::swap(table.slots[j], table.slots[j + 1]);
-        lastExchange = j;
-      }
-    }
-    if (lastExchange == 0) return;
-    bound = lastExchange;
-  }
 }
 
 void TakeNewcomersPlace(Door& d) {

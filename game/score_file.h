@@ -29,9 +29,6 @@ class ScoreFileLock {
   std::unique_ptr<FileLock> lock_;
 };
 
-// The table a score file's contents hold, every field cleaned of control bytes.
-ScoreTable ReadScoreTable(const std::string& contents);
-
 // Reads the score file into the table and finds the caller in it, stamped with the visit's day.
 void LoadScores(Door& d);
 
@@ -39,9 +36,6 @@ void LoadScores(Door& d);
 // score file, so that a save that could not be made fails now, naming the file, rather than at
 // the end of his visit.
 void CheckScoreFileWritable(Door& d);
-
-// Orders the players by score value, highest first; equal values keep their order.
-void SortScores(ScoreTable& table);
 
 // Under a ScoreFileLock, for a caller the start-up load did not find: reads the score file
 // afresh and finds him in it as LoadScores does; when he is still not there and the table has
@@ -72,8 +66,5 @@ ScoreTable NewMonthTable(const ScoreTable& current, const std::string& today);
 
 // Whether a table started on tableStart belongs to a later month than a visit of visitDate.
 bool MonthClosedSince(const std::string& visitDate, const std::string& tableStart);
-
-// The file's contents for a table: the header record, then the players.
-std::string ScoreFileText(const ScoreTable& table);
 
 }  // namespace quarrigan

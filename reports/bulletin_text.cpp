@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "game/money_format.h"
-#include "reports/rank_text.h"
 #include "runtime/text.h"
+#include "visit/money_format.h"
+#include "visit/rank_text.h"
 
 namespace quarrigan {
 

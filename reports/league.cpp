@@ -5,8 +5,6 @@
 #include <charconv>
 #include <memory>
 
-#include "game/money_format.h"
-#include "game/score_file.h"
 #include "reports/bulletin_text.h"
 #include "runtime/cp437.h"
 #include "runtime/endings.h"
@@ -14,6 +12,8 @@
 #include "runtime/input_bounds.h"
 #include "runtime/text.h"
 #include "visit/door.h"
+#include "visit/money_format.h"
+#include "visit/score_table.h"
 
 namespace quarrigan {
 

@@ -1,12 +1,12 @@
 // Score listing.
 #include "reports/score_listing.h"
 
-#include "game/money_format.h"
-#include "game/score_file.h"
-#include "reports/rank_text.h"
 #include "runtime/text.h"
 #include "term/line_editor.h"
 #include "term/output.h"
+#include "visit/money_format.h"
+#include "visit/rank_text.h"
+#include "visit/score_table.h"
 
 namespace quarrigan {
 

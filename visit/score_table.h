@@ -15,10 +15,21 @@ struct ScoreEntry {
 };
 
 struct ScoreTable {
+  static constexpr int kHeaderSlot = 1;
+  static constexpr int kFirstPlayerSlot = 2;
   static constexpr int kLastSlot = 51;  // slot 0 is never used
   std::array<ScoreEntry, kLastSlot + 1> slots{};
   std::int16_t tableCount = 1;  // the highest slot in use; 1 means no player
   std::int16_t tableFull = 0;   // 1 when the file as last loaded filled slot 51
 };
+
+// The table a score file's contents hold, every field cleaned of control bytes.
+ScoreTable ReadScoreTable(const std::string& contents);
+
+// The file's contents for a table: the header record, then the players.
+std::string ScoreFileText(const ScoreTable& table);
+
+// Orders the players by score value, highest first; equal values keep their order.
+void SortScores(ScoreTable& table);
 
 }  // namespace quarrigan

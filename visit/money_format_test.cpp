@@ -1,5 +1,5 @@
 // Dollar amounts: thousands commas by the length of the amount text.
-#include "game/money_format.h"
+#include "visit/money_format.h"
 
 #include <gtest/gtest.h>
 

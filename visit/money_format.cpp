@@ -1,5 +1,5 @@
 // Dollar amounts as the caller sees them: a dollar sign and digits in groups of three.
-#include "game/money_format.h"
+#include "visit/money_format.h"
 
 #include "runtime/text.h"
 

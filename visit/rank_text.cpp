@@ -1,5 +1,5 @@
 // The rank column of the score listing and the bulletins: four characters for ranks 1 to 99.
-#include "reports/rank_text.h"
+#include "visit/rank_text.h"
 
 #include "runtime/text.h"
 

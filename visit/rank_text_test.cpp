@@ -1,5 +1,5 @@
 // The rank column: one- and two-digit ranks are both four characters wide.
-#include "reports/rank_text.h"
+#include "visit/rank_text.h"
 
 #include <gtest/gtest.h>
 
