@@ -7,6 +7,8 @@
 #include "game/entry_flow.h"
 #include "game/random_generator.h"
 #include "game/score_file.h"
+#include "reports/instructions.h"
+#include "reports/score_listing.h"
 #include "runtime/endings.h"
 #include "runtime/keys.h"
 #include "runtime/serial_line.h"
@@ -108,7 +110,7 @@ void StartDoor(Door& d) {
   if (Capitals(d.config.logSwitch) == "LOG") WriteEntryLog(d);
   d.events.Poll();
 
-  EntryFlow(d);
+  EntryFlow(d, MenuScreens{ShowScores, ShowInstructions});
 }
 
 void RaiseDtr(Door& d) {

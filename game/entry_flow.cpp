@@ -5,8 +5,6 @@
 
 #include "game/game_turn.h"
 #include "game/score_file.h"
-#include "reports/instructions.h"
-#include "reports/score_listing.h"
 #include "runtime/text.h"
 #include "term/line_editor.h"
 #include "term/output.h"
@@ -67,14 +65,14 @@ void ShowMenuChoice(Door& d, const char* digit, const std::string& label) {
 
 std::string DollarsOf(std::int64_t amount) { return FormatMoney(NumberText(amount)); }
 
-void EntryFlow(Door& d) {
+void EntryFlow(Door& d, const MenuScreens& screens) {
   SetDoing(d, "title");
   ShowTitleScreen(d);
   MonthlyRollover(d);
   IdentifyPlayer(d);
   ShowChampionScreen(d);
   ShowStatisticsScreen(d);
-  MainMenu(d);
+  MainMenu(d, screens);
 }
 
 void ShowTitleScreen(Door& d) {
@@ -221,7 +219,7 @@ void ShowStatisticsScreen(Door& d) {
   d.moneyAtStart = d.money;
 }
 
-void MainMenu(Door& d) {
+void MainMenu(Door& d, const MenuScreens& screens) {
   for (;;) {
     SetDoing(d, "menu");
     ClearScreens(d);
@@ -246,10 +244,10 @@ void MainMenu(Door& d) {
       PlayGame(d);
     } else if (choice == "2") {
       SetDoing(d, "scores");
-      ShowScores(d);
+      screens.showScores(d);
     } else if (choice == "3") {
       SetDoing(d, "instructions");
-      ShowInstructions(d);
+      screens.showInstructions(d);
     } else if (choice == "4") {
       EndVisit(d, ExitReason::kQuitAtMenu);
     }
