@@ -87,7 +87,7 @@ int SocketHandleOf(const CallerInfo& info) {
 // What the board put on the command line about this node and its minutes.
 void TakeSwitches(Door& d) {
   CallerInfo& info = d.callerInfo;
-  if (info.node.empty() && d.launch.node) info.node = *d.launch.node;
+  if ((info.node.empty() || info.nodeFromFileName) && d.launch.node) info.node = *d.launch.node;
   if (d.launch.minutesLeft) info.minutesLeft = *d.launch.minutesLeft;
 }
 

@@ -44,6 +44,12 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+// The file's name in capitals, without the folders in front.
+std::string FileNameOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return Capitals(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 // Boards write the port as COM1, as the bare number 1, and in DOOR.SYS as COM1: with a colon.
 std::string PortNameOf(const std::string& text) {
   if (text == "COM1" || text == "1") return "COM1";
@@ -151,14 +157,116 @@ void ReadDoor32Sys(const DropLines& lines, CallerInfo& info) {
   info.node = lines.Text(11);
 }
 
+// DORINFO1.DEF line 5, "38400 BAUD,N,8,1": the speed in front, then parity, data bits and stop
+// bits. Some boards write the speed alone; a line without framing is 8 bits, as every board's is.
+void ReadDorInfoSpeed(const std::string& text, CallerInfo& info) {
+  const std::string line = TrimBlanks(text);
+  const std::size_t speedEnd = line.find_first_of(" ,");
+  info.connectionSpeed = Left(line.substr(0, speedEnd), kShortFieldLength);
+  info.dataBits = "8";
+  const std::size_t parity = line.find(',');
+  if (parity == std::string::npos) return;
+  const std::size_t bits = line.find(',', parity + 1);
+  if (bits == std::string::npos) return;
+  const std::size_t bitsEnd = line.find(',', bits + 1);
+  info.dataBits =
+      Left(TrimBlanks(line.substr(
+               bits + 1, bitsEnd == std::string::npos ? std::string::npos : bitsEnd - bits - 1)),
+           kShortFieldLength);
+}
+
+void ReadDorInfo(const DropLines& lines, CallerInfo& info) {
+  const std::string port = Capitals(TrimBlanks(lines.Raw(4)));
+  info.portText = lines.Text(4);
+  info.portLine = 4;
+  info.portName = PortNameOf(port);
+  info.local = port == "COM0" || port == "0";
+  ReadDorInfoSpeed(lines.Raw(5), info);
+  // The name comes in two halves. A board that allows handles writes the handle alone on line
+  // 7; ENiGMA writes the name's first word on both lines.
+  const std::string first = TrimBlanks(lines.Raw(7));
+  const std::string last = TrimBlanks(lines.Raw(8));
+  const std::string name = last.empty() || last == first ? first : first + " " + last;
+  info.name = Left(CleanCallerName(name), kNameLength);
+  info.nameLine = 7;
+  info.location = lines.Text(9, kLocationLength);
+  // 0 is plain text; 1 is ANSI on most boards and 2 ANSI colour on RBBS's reckoning (ENiGMA
+  // writes 2), so anything but 0 is colour.
+  const std::string graphics = TrimBlanks(lines.Raw(10));
+  info.displayMode = graphics.empty() || TextNumber(graphics) == 0 ? "MONO" : "COLOR";
+  info.security = lines.Text(11);
+  info.minutesLeft = lines.Kept(12);
+}
+
+// The node in a name such as DORINFO2.DEF; empty for DORINFO.DEF and any other name.
+std::string DorInfoNodeOf(const std::string& name) {
+  constexpr std::string_view kFront = "DORINFO";
+  constexpr std::string_view kBack = ".DEF";
+  if (name.size() <= kFront.size() + kBack.size()) return "";
+  const std::string digits = name.substr(kFront.size(), name.size() - kFront.size() - kBack.size());
+  for (char c : digits) {
+    if (c < '0' || c > '9') return "";
+  }
+  return Left(digits, kShortFieldLength);
+}
+
+// Seconds since midnight, as CHAIN.TXT line 24 gives the time of the call, as HH:MM.
+std::string ClockTimeOf(const std::string& text) {
+  constexpr int kSecondsInADay = 24 * 60 * 60;
+  const std::string seconds = TrimBlanks(text);
+  if (seconds.empty() || seconds.size() > 5) return "";
+  for (char c : seconds) {
+    if (c < '0' || c > '9') return "";
+  }
+  const int value = std::stoi(seconds);
+  if (value >= kSecondsInADay) return "";
+  const int minutes = value / 60;
+  const auto twoDigits = [](int number) {
+    return std::string(1, static_cast<char>('0' + number / 10)) +
+           static_cast<char>('0' + number % 10);
+  };
+  return twoDigits(minutes / 60) + ":" + twoDigits(minutes % 60);
+}
+
+void ReadChainTxt(const DropLines& lines, CallerInfo& info) {
+  info.userNumber = lines.Text(1);
+  info.alias = lines.Text(2, kNameLength);
+  info.aliasLine = 2;
+  info.name = lines.Text(3, kNameLength);
+  info.nameLine = 3;
+  // WWIV leaves the real name empty where it never asks for one: the handle is the name then.
+  if (TrimLeft(info.name).empty()) {
+    info.name = info.alias;
+    info.nameLine = 2;
+  }
+  info.lastCall = lines.Text(8);
+  info.security = lines.Text(11);
+  info.displayMode = TrimBlanks(lines.Raw(14)) == "1" ? "COLOR" : "MONO";
+  info.local = TrimBlanks(lines.Raw(15)) == "0";
+  // Seconds, written as "    3540.00", taken in whole minutes.
+  const std::string seconds = TrimBlanks(lines.Raw(16));
+  if (!seconds.empty()) info.minutesLeft = std::to_string(Floor(TextNumber(seconds) / 60));
+  // The caller's speed, or "KB" for a caller at the keyboard.
+  info.connectionSpeed = Left(TrimBlanks(lines.Raw(20)), kShortFieldLength);
+  const std::string port = TrimBlanks(lines.Raw(21));
+  info.portText = lines.Text(21);
+  info.portLine = 21;
+  info.portName = PortNameOf(port);
+  info.timeEntered = ClockTimeOf(lines.Raw(24));
+  info.uploads = lines.Text(27);
+  info.downloads = lines.Text(29);
+  // "8N1".
+  info.dataBits = Left(TrimBlanks(lines.Raw(30)), kShortFieldLength);
+}
+
 }  // namespace
 
 DropFileFormat DropFileFormatOf(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string name =
-      Capitals(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  const std::string name = FileNameOf(path);
   if (name == "DOOR.SYS") return DropFileFormat::kDoorSys;
   if (name == "DOOR32.SYS") return DropFileFormat::kDoor32Sys;
+  if (name == "CHAIN.TXT") return DropFileFormat::kChainTxt;
+  if (name == "DORINFO.DEF" || !DorInfoNodeOf(name).empty()) return DropFileFormat::kDorInfo;
   return DropFileFormat::kCallInfo;
 }
 
@@ -175,6 +283,14 @@ CallerInfo ReadDropFile(std::string_view path, std::string contents) {
       break;
     case DropFileFormat::kDoor32Sys:
       ReadDoor32Sys(DropLines(std::move(contents), 11), info);
+      break;
+    case DropFileFormat::kDorInfo:
+      ReadDorInfo(DropLines(std::move(contents), 13), info);
+      info.node = DorInfoNodeOf(FileNameOf(path));
+      info.nodeFromFileName = !info.node.empty();
+      break;
+    case DropFileFormat::kChainTxt:
+      ReadChainTxt(DropLines(std::move(contents), 32), info);
       break;
   }
   return info;

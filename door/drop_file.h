@@ -1,4 +1,4 @@
-// The drop file a board writes about its caller before it starts the door, in any of the three
+// The drop file a board writes about its caller before it starts the door, in any of the
 // formats boards write, read into one set of named fields.
 #pragma once
 

@@ -22,6 +22,15 @@ TEST(DropFileFormat, ChosenByTheFileNameInAnyCase) {
       // Only the name counts: a folder called DOOR.SYS holds a CALLINFO file.
       {"DOOR.SYS/CALLINFO.BBS", DropFileFormat::kCallInfo},
       {"DOOR1.SYS", DropFileFormat::kCallInfo},
+      {"DORINFO1.DEF", DropFileFormat::kDorInfo},
+      {"/bbs/temp3/dorinfo3.def", DropFileFormat::kDorInfo},
+      {"DorInfo12.Def", DropFileFormat::kDorInfo},
+      {"DORINFO.DEF", DropFileFormat::kDorInfo},
+      {"DORINFOA.DEF", DropFileFormat::kCallInfo},
+      {"DORINFO1.DEF.OLD", DropFileFormat::kCallInfo},
+      {"chain.txt", DropFileFormat::kChainTxt},
+      {"/wwiv/e/1/temp/CHAIN.TXT", DropFileFormat::kChainTxt},
+      {"CHAIN1.TXT", DropFileFormat::kCallInfo},
       {"DOOR.SYS.BAK", DropFileFormat::kCallInfo},
       {"", DropFileFormat::kCallInfo},
   };
@@ -43,7 +52,7 @@ TEST(DropFile, NoShownFieldKeepsAControlByteOrAQuote) {
     hostile +=
         "a\x1b[2J\x07\"\x7f"
         "b\r\n";
-  for (const char* path : {"CALLINFO.BBS", "DOOR.SYS", "DOOR32.SYS"}) {
+  for (const char* path : {"CALLINFO.BBS", "DOOR.SYS", "DOOR32.SYS", "DORINFO1.DEF", "CHAIN.TXT"}) {
     const CallerInfo info = ReadDropFile(path, hostile);
     const std::vector<std::string> shown = {
         info.name,       info.alias,      info.portText,    info.socketHandle, info.node,
@@ -113,13 +122,13 @@ TEST(DropFile, Door32MinutesAboveADayAreSeconds) {
 TEST(DropFile, EveryFieldIsCutToItsLength) {
   std::string longLines;
   for (int line = 1; line <= 60; ++line) longLines += std::string(1000, 'n') + "\r\n";
-  for (const char* path : {"CALLINFO.BBS", "DOOR.SYS", "DOOR32.SYS"}) {
+  for (const char* path : {"CALLINFO.BBS", "DOOR.SYS", "DOOR32.SYS", "DORINFO1.DEF", "CHAIN.TXT"}) {
     const CallerInfo info = ReadDropFile(path, longLines);
     EXPECT_EQ(info.name, std::string(40, 'n')) << path;
     if (info.aliasLine != 0) {
       EXPECT_EQ(info.alias, std::string(40, 'n')) << path;
     }
-    if (info.format != DropFileFormat::kDoor32Sys) {
+    if (info.format != DropFileFormat::kDoor32Sys && info.format != DropFileFormat::kChainTxt) {
       EXPECT_EQ(info.location, std::string(40, 'n')) << path;
     }
     for (const std::string* field :
@@ -145,6 +154,136 @@ TEST(DropFile, AliasOnlyWhereTheFormatHasOne) {
   // The older DOOR.SYS and CALLINFO have no alias line at all.
   EXPECT_EQ(ReadDropFile("DOOR.SYS", FileOf({{10, "Ann"}}, 31)).aliasLine, 0);
   EXPECT_EQ(ReadDropFile("CALLINFO.BBS", FileOf({{1, "Ann"}}, 35)).aliasLine, 0);
+}
+
+// DORINFO1.DEF as three boards write it: WWIV (sysop's name whole on line 2, the caller's
+// handle alone on line 7 where handles are allowed), ENiGMA (the name's first word on both
+// lines, the speed without framing, graphics 2) and a DOS board's local call.
+TEST(DropFile, DorInfoAsBoardsWriteIt) {
+  const struct {
+    const char* label;
+    std::string contents;
+    std::string name, portName;
+    bool local;
+    std::string speed, dataBits, location, displayMode, security, minutes;
+  } cases[] = {
+      {"WWIV, real names",
+       FileOf({{1, "Some BBS"},
+               {2, "The Sysop"},
+               {4, "COM1"},
+               {5, "38400 BAUD,N,8,1"},
+               {6, "0"},
+               {7, "Carl"},
+               {8, "Three"},
+               {9, "Lewisville, TX"},
+               {10, "1"},
+               {11, "30"},
+               {12, "58"}},
+              13),
+       "Carl Three", "COM1", false, "38400", "8", "Lewisville, TX", "COLOR", "30", "58"},
+      {"WWIV, handles",
+       FileOf({{4, "COM2"}, {5, "19200 BAUD,E,7,1"}, {7, "CARL"}, {10, "0"}, {12, "12"}}, 13),
+       "CARL", "COM2", false, "19200", "7", "", "MONO", "", "12"},
+      {"ENiGMA",
+       FileOf({{4, "COM1"},
+               {5, "57600"},
+               {6, "0"},
+               {7, "carl"},
+               {8, "carl"},
+               {10, "2"},
+               {11, "10"},
+               {12, "546"},
+               {13, "-1"}},
+              13),
+       "carl", "COM1", false, "57600", "8", "", "COLOR", "10", "546"},
+      {"local", FileOf({{4, "COM0"}, {5, "0 BAUD,N,8,1"}, {7, " Sam "}, {8, "Sysop"}}, 14),
+       "Sam Sysop", "", true, "0", "8", "", "MONO", "", ""},
+  };
+  for (const auto& c : cases) {
+    const CallerInfo info = ReadDropFile("DORINFO1.DEF", c.contents);
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(info.name, c.name);
+    EXPECT_EQ(info.nameLine, 7);
+    EXPECT_EQ(info.aliasLine, 0);
+    EXPECT_EQ(info.portName, c.portName);
+    EXPECT_EQ(info.local, c.local);
+    EXPECT_EQ(info.connectionSpeed, c.speed);
+    EXPECT_EQ(info.dataBits, c.dataBits);
+    EXPECT_EQ(info.location, c.location);
+    EXPECT_EQ(info.displayMode, c.displayMode);
+    EXPECT_EQ(info.security, c.security);
+    EXPECT_EQ(info.minutesLeft, c.minutes);
+  }
+}
+
+TEST(DropFile, DorInfoNodeComesFromTheFileName) {
+  const struct {
+    const char* path;
+    std::string node;
+  } cases[] = {
+      {"DORINFO1.DEF", "1"},
+      {"/bbs/node7/dorinfo7.def", "7"},
+      {"DORINFO12.DEF", "12"},
+      {"DORINFO.DEF", ""},
+  };
+  for (const auto& c : cases) {
+    const CallerInfo info = ReadDropFile(c.path, FileOf({{7, "Ann"}}, 13));
+    EXPECT_EQ(info.node, c.node) << c.path;
+    EXPECT_EQ(info.nodeFromFileName, !c.node.empty()) << c.path;
+  }
+  EXPECT_FALSE(ReadDropFile("DOOR.SYS", FileOf({{4, "2"}}, 52)).nodeFromFileName);
+}
+
+// CHAIN.TXT as WWIV writes it: the seconds left padded and with cents, KB for the speed of a
+// caller at the keyboard, the time of the call in seconds since midnight.
+TEST(DropFile, ChainTxtAsWwivWritesIt) {
+  const std::string remote = FileOf({{1, "12"},
+                                     {2, "CARL"},
+                                     {3, "Carl Three"},
+                                     {8, "12/20/26"},
+                                     {11, "50"},
+                                     {14, "1"},
+                                     {15, "1"},
+                                     {16, "    3540.00"},
+                                     {20, "38400"},
+                                     {21, "1"},
+                                     {24, "52260"},
+                                     {26, "120"},
+                                     {27, "4"},
+                                     {28, "900"},
+                                     {29, "17"},
+                                     {30, "8N1"},
+                                     {31, "38400"}},
+                                    37);
+  const CallerInfo info = ReadDropFile("CHAIN.TXT", remote);
+  EXPECT_EQ(info.name, "Carl Three");
+  EXPECT_EQ(info.alias, "CARL");
+  EXPECT_EQ(info.aliasLine, 2);
+  EXPECT_EQ(info.userNumber, "12");
+  EXPECT_EQ(info.lastCall, "12/20/26");
+  EXPECT_EQ(info.security, "50");
+  EXPECT_EQ(info.displayMode, "COLOR");
+  EXPECT_FALSE(info.local);
+  EXPECT_EQ(info.minutesLeft, "59");
+  EXPECT_EQ(info.connectionSpeed, "38400");
+  EXPECT_EQ(info.portName, "COM1");
+  EXPECT_EQ(info.portLine, 21);
+  EXPECT_EQ(info.timeEntered, "14:31");
+  EXPECT_EQ(info.uploads, "4");
+  EXPECT_EQ(info.downloads, "17");
+  EXPECT_EQ(info.dataBits, "8N1");
+
+  const CallerInfo local = ReadDropFile(
+      "chain.txt", FileOf({{2, "SYSOP"}, {14, "0"}, {15, "0"}, {16, "3539"}, {20, "KB"}}, 37));
+  EXPECT_EQ(local.name, "SYSOP");  // no real name: the handle
+  EXPECT_EQ(local.nameLine, 2);
+  EXPECT_TRUE(local.local);
+  EXPECT_EQ(local.displayMode, "MONO");
+  EXPECT_EQ(local.minutesLeft, "58");
+  EXPECT_EQ(local.timeEntered, "");
+  EXPECT_EQ(ReadDropFile("CHAIN.TXT", FileOf({{24, "86400"}}, 37)).timeEntered, "");
+  EXPECT_EQ(ReadDropFile("CHAIN.TXT", FileOf({{24, "59"}}, 37)).timeEntered, "00:00");
+  EXPECT_EQ(ReadDropFile("CHAIN.TXT", FileOf({{16, ""}}, 37)).minutesLeft, "");
 }
 
 }  // namespace

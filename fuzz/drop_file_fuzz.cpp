@@ -1,9 +1,10 @@
-// Fuzz target: a drop file as any bytes, in each of the three formats (the first byte picks
-// one). Every field that the door may show or log must come out clean of control bytes and
-// quotes, and no field may be longer than the longest a board writes.
+// Fuzz target: a drop file as any bytes, in each of the formats (the first byte picks one).
+// Every field that the door may show or log must come out clean of control bytes and quotes,
+// and no field may be longer than the longest a board writes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,9 @@ void RequireClean(const std::string& field) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quarrigan;
   if (size == 0) return 0;
-  static constexpr std::string_view kNames[] = {"CALLINFO.BBS", "DOOR.SYS", "door32.sys"};
-  const std::string_view name = kNames[data[0] % 3];
+  static constexpr std::string_view kNames[] = {"CALLINFO.BBS", "DOOR.SYS", "door32.sys",
+                                                "DORINFO1.DEF", "chain.txt"};
+  const std::string_view name = kNames[data[0] % std::size(kNames)];
   const CallerInfo info =
       ReadDropFile(name, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   for (const std::string* field :

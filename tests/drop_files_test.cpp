@@ -72,6 +72,26 @@ std::vector<std::string> Door32SysLines(const std::string& commType, const std::
           "60",     "1",    "3"};
 }
 
+// DORINFO1.DEF as WWIV writes it: the sysop's name whole on line 2, the caller's real name in
+// halves, 8 data bits after the speed.
+std::vector<std::string> WwivDorInfoLines() {
+  return Split("Some BBS|The Sysop||COM1|38400 BAUD,N,8,1|0|Carl|Three|Lewisville, TX|1|30|58");
+}
+
+// DORINFO1.DEF as ENiGMA writes it: the caller's first word on both halves, the speed alone,
+// graphics 2 for ANSI, and the FOSSIL line.
+std::vector<std::string> EnigmaDorInfoLines() {
+  return Split("Enigma BBS|sam|sam|COM1|57600|0|carl|carl||2|10|546|-1");
+}
+
+// CHAIN.TXT as WWIV writes it for a caller on a modem.
+std::vector<std::string> ChainTxtLines() {
+  return Split(
+      "12|CARL|Carl Three||33|M|       0.00|12/20/26|80|25|50|0|0|1|1|    3540.00|"
+      "/wwiv/gfiles/|/wwiv/data/|/wwiv/e/1/temp/sysop.log|38400|1|Some BBS|The Sysop|52260|61|"
+      "120|4|900|17|8N1|38400|1|N|N|N|0|0");
+}
+
 std::vector<std::string> FirstLines(std::vector<std::string> lines, std::size_t count) {
   lines.resize(count);
   return lines;
@@ -94,6 +114,8 @@ TEST(DropFiles, EachFormatAsBoardsWriteItReachesTheTitleAndTheStatusRow) {
   stdio.standardStreams = true;
   LaunchOptions connect;
   connect.connectAddress = "127.0.0.1:4000";
+  LaunchOptions stdioAlias = stdio;
+  stdioAlias.alias = true;
   std::vector<std::string> noAlias = Door32SysLines("2", "7");
   noAlias[6] = "";  // a caller without a handle
   std::vector<std::string> shortCallInfo = FirstLines(CallInfoLines(), 31);
@@ -124,6 +146,17 @@ TEST(DropFiles, EachFormatAsBoardsWriteItReachesTheTitleAndTheStatusRow) {
        "Bob Two", "115200", 58, ":115200,N,8,1,CS,DS,CD", "COLOR"},
       {"DOOR32.SYS handle under --connect", "DOOR32.SYS", Join(Door32SysLines("2", "7"), kCrLf),
        connect, "Bob Two", "115200", 58, ":115200,N,8,1,CS,DS,CD", "COLOR"},
+      {"DORINFO1.DEF from WWIV", "DORINFO1.DEF", Join(WwivDorInfoLines(), kLf), none, "Carl Three",
+       "38400", 56, "COM1:38400,N,8,1,CS,DS,CD", "COLOR"},
+      {"dorinfo2.def from WWIV, alias asked", "dorinfo2.def", Join(WwivDorInfoLines(), kCrLf),
+       alias, "Carl Three", "38400", 56, "COM1:38400,N,8,1,CS,DS,CD", "COLOR"},
+      {"DORINFO1.DEF from ENiGMA, under --connect", "DORINFO1.DEF",
+       Join(EnigmaDorInfoLines(), kCrLf), connect, "carl", "57600", 544,
+       "COM1:57600,N,8,1,CS,DS,CD", "COLOR"},
+      {"CHAIN.TXT on a modem", "CHAIN.TXT", Join(ChainTxtLines(), kLf), none, "Carl Three", "38400",
+       57, "COM1:38400,N,8,1,CS,DS,CD", "COLOR"},
+      {"chain.txt by alias, on standard I/O", "chain.txt", Join(ChainTxtLines(), kMixed),
+       stdioAlias, "CARL", "38400", 57, "COM1:38400,N,8,1,CS,DS,CD", "COLOR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -151,10 +184,18 @@ TEST(DropFiles, LocalCallersFromEveryFormatOpenNoLine) {
   callInfo[27] = "LOCAL";
   std::vector<std::string> doorSys = DoorSysLines();
   doorSys[0] = "COM0:";
+  std::vector<std::string> dorInfo = WwivDorInfoLines();
+  dorInfo[3] = "COM0";
+  dorInfo[4] = "0 BAUD,N,8,1";
+  std::vector<std::string> chainTxt = ChainTxtLines();
+  chainTxt[14] = "0";
+  chainTxt[19] = "KB";
   const std::vector<std::pair<std::string, std::string>> files = {
       {"CALLINFO.BBS", Join(callInfo, kCrLf)},
       {"DOOR.SYS", Join(doorSys, kCrLf)},
       {"DOOR32.SYS", Join(Door32SysLines("0", "0"), kCrLf)},
+      {"DORINFO1.DEF", Join(dorInfo, kCrLf)},
+      {"CHAIN.TXT", Join(chainTxt, kLf)},
   };
   for (const auto& [fileName, contents] : files) {
     SCOPED_TRACE(fileName);
@@ -214,6 +255,10 @@ TEST(DropFiles, RefusalsNameTheFileTheLineAndWhatItHeld) {
   doorSys[0] = "COM3:";
   std::vector<std::string> nameless = CallInfoLines();
   nameless[0] = "\x1b\x07 \x7f";
+  std::vector<std::string> dorInfo = WwivDorInfoLines();
+  dorInfo[3] = "COM3";
+  std::vector<std::string> chainTxt = ChainTxtLines();
+  chainTxt[20] = "3";
   std::vector<std::string> noNames = Door32SysLines("2", "7");
   noNames[5] = "";
   noNames[6] = "";
@@ -227,6 +272,12 @@ TEST(DropFiles, RefusalsNameTheFileTheLineAndWhatItHeld) {
        "CALLINFO.BBS: line 29: port \"TRUE\" is not COM1 or COM2"},
       {"DOOR.SYS", Join(doorSys, kCrLf), false, kErrorBadFileName,
        "DOOR.SYS: line 1: port \"COM3:\" is not COM1 or COM2"},
+      {"DORINFO1.DEF", Join(dorInfo, kCrLf), false, kErrorBadFileName,
+       "DORINFO1.DEF: line 4: port \"COM3\" is not COM1 or COM2"},
+      {"CHAIN.TXT", Join(chainTxt, kCrLf), false, kErrorBadFileName,
+       "CHAIN.TXT: line 21: port \"3\" is not COM1 or COM2"},
+      {"DORINFO1.DEF", "", false, kErrorInputPastEnd,
+       "DORINFO1.DEF: line 7: the caller's name is empty"},
       {"DOOR32.SYS", Join(Door32SysLines("2", "-1"), kCrLf), false, kErrorBadFileName,
        "DOOR32.SYS: line 2: socket handle \"-1\" is no open socket"},
       {"DOOR32.SYS", Join(Door32SysLines("2", ""), kCrLf), false, kErrorBadFileName,
@@ -314,6 +365,8 @@ TEST(DropFiles, TheShippedSamplesAreARemoteCallerOnCom1) {
   } cases[] = {
       {"CALLINFO.BBS", {}, "2400", "COM1:2400,N,8,1,CS,DS,CD"},
       {"DOOR.SYS", {}, "2400", "COM1:2400,N,8,1,CS,DS,CD"},
+      {"DORINFO1.DEF", {}, "2400", "COM1:2400,N,8,1,CS,DS,CD"},
+      {"CHAIN.TXT", {}, "2400", "COM1:2400,N,8,1,CS,DS,CD"},
       // Its handle is the -1 some boards write: the connection comes from the command line.
       {"DOOR32.SYS", socket, "38400", ":38400,N,8,1,CS,DS,CD"},
   };
@@ -391,6 +444,12 @@ TEST(DropFiles, NodeAndMinutesFromTheCommandLine) {
        "2", 124},
       {"DOOR32.SYS minutes replaced", "1", "DOOR32.SYS", Join(Door32SysLines("2", "7"), kCrLf),
        std::nullopt, "10", "3", 8},
+      {"DORINFO2.DEF names its node", "1", "DORINFO2.DEF", Join(WwivDorInfoLines(), kCrLf),
+       std::nullopt, std::nullopt, "2", 56},
+      // Boards write DORINFO1.DEF in every node's own folder.
+      {"DORINFO1.DEF under -N", "1", "node3/DORINFO1.DEF", Join(WwivDorInfoLines(), kCrLf), "3",
+       std::nullopt, "3", 56},
+      {"CHAIN.TXT has no node", "1", "CHAIN.TXT", Join(ChainTxtLines(), kCrLf), "4", "30", "4", 28},
       {"local", "LOCAL", "", "", "5", "20", "5", 18},
       {"local, no switches", "LOCAL", "", "", std::nullopt, std::nullopt, "", 997},
   };

@@ -7,9 +7,11 @@
 namespace quarrigan {
 
 enum class DropFileFormat {
-  kCallInfo,   // CALLINFO.BBS, 35 lines (any name but the two below)
+  kCallInfo,   // CALLINFO.BBS, 35 lines (any name but those below)
   kDoorSys,    // DOOR.SYS, 52 lines (or the older 31)
   kDoor32Sys,  // DOOR32.SYS, 11 lines
+  kDorInfo,    // DORINFOn.DEF, 13 lines (a 14th on some boards)
+  kChainTxt,   // CHAIN.TXT, WWIV's, 32 lines and a few more
 };
 
 // How DOOR32.SYS says the caller is connected.
@@ -46,6 +48,9 @@ struct CallerInfo {
   std::string connectionSpeed;  // the caller's speed in bits per second
   std::string dataBits;         // "7" or "8" in front
   std::string node;
+  // DORINFOn.DEF carries its node in the file's name only, and boards that write one file per
+  // node's folder all call it DORINFO1.DEF: a node on the command line wins over that.
+  bool nodeFromFileName = false;
   std::string minutesLeft;
   std::string displayMode;  // "COLOR" or "MONO" (CALLINFO: as the board wrote it)
 
