@@ -19,6 +19,7 @@
 
 #include "door/driver.h"
 #include "door/exit_door.h"
+#include "door/folder_check.h"
 #include "door/player_upkeep.h"
 #include "door/rlogin_caller.h"
 #include "door/score_report.h"
@@ -33,6 +34,7 @@
 #include "runtime/platform.h"
 #include "runtime/posix/board_setup.h"
 #include "runtime/posix/caller_line.h"
+#include "runtime/posix/console_folder.h"
 #include "runtime/posix/console_socket.h"
 #include "runtime/posix/console_watcher.h"
 #include "runtime/posix/fatal_signals.h"
@@ -271,9 +273,9 @@ int Report(const ToolResult& result) {
   return result.status;
 }
 
-// The upkeep works on a door of its own in the current folder, on the real files and clock;
-// it reads no key, opens no line and draws nothing.
-int RunUpkeep(const LaunchOptions& options) {
+// The check and the upkeep work on a door of their own in the current folder, on the real
+// files and clock; they read no key, open no line and draw nothing.
+int RunSysopTool(const LaunchOptions& options) {
   SystemClock clock;
   Screen screen;
   CallerLine callerLine(options);
@@ -282,6 +284,19 @@ int RunUpkeep(const LaunchOptions& options) {
   PosixFileSystem files(".");
   Platform platform{screen, keyboard, callerLine, clock, files, wait};
   Door door(platform);
+  door.commandLine = options.commandLine;
+  door.launch = options;
+  if (options.check) {
+    std::vector<Finding> findings = CheckDoorFolder(door);
+    // A visit makes its console folder and closes it to others; one it cannot use only leaves
+    // the visit without --who and --watch.
+    ConsoleFolder folder;
+    if (!folder.OpenToLook(kConsoleFolder) && !folder.Missing()) {
+      findings.push_back({false, folder.Problem() + "; visits run without --who and --watch "
+                                                    "until it is a folder of the door's user"});
+    }
+    return Report(FolderCheckReport(findings));
+  }
   if (options.removePlayer) return Report(RemovePlayer(door, *options.removePlayer));
   return Report(StartNewMonth(door));
 }
@@ -313,7 +328,7 @@ int main(int argc, char** argv) {
     PosixFileSystem files(".");
     return Report(ScoreReport(files, *options.scoresFormat, options.allPlayers));
   }
-  if (options.removePlayer || options.newMonth) return RunUpkeep(options);
+  if (options.check || options.removePlayer || options.newMonth) return RunSysopTool(options);
   InstallHangupSignals();
   RloginVisit rlogin;
   if (options.rlogin) {

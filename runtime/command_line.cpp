@@ -190,6 +190,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
       options.allPlayers = true;
     } else if (argument == "--league") {
       options.league = true;
+    } else if (argument == "--check") {
+      options.check = true;
     } else if (TakeValue(argument, "--remove-player", value)) {
       options.removePlayer = value;
       if (TrimLeft(value).empty()) options.error = "--remove-player needs a name";
@@ -265,6 +267,9 @@ std::string LaunchUsage() {
          "  --all                with --scores: every player, not only the Top 10\n"
          "  --league             with --scores: the league of the door game server in\n"
          "                       --server-folder, not this folder's table\n"
+         "  --check              read what a visit reads, print what is wrong and what\n"
+         "                       to do; status 0 when a visit would start (with --dropfile\n"
+         "                       or LOCAL as the visit would be started)\n"
          "  --remove-player=NAME take the player (any case) out of Quarr.dat and the\n"
          "                       bulletins\n"
          "  --new-month          crown the month's leader and start an empty table, as\n"

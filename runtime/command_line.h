@@ -48,6 +48,7 @@ struct LaunchOptions {
   std::optional<std::string> scoresFormat;  // --scores[=text|ansi|json|html]: print the table
   bool allPlayers = false;                  // --all: every player, not the Top 10
   bool league = false;                      // --league: the door game server's league
+  bool check = false;                       // --check: what a visit would find wrong
   std::optional<std::string> removePlayer;  // --remove-player=NAME
   bool newMonth = false;                    // --new-month: crown the leader, start afresh
 };

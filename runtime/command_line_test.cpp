@@ -246,10 +246,13 @@ TEST(LaunchOptions, SysopTools) {
   EXPECT_NE(ParseLaunchOptions({"--league", "1"}).error, "");
 
   EXPECT_TRUE(ParseLaunchOptions({"--new-month"}).newMonth);
+  const LaunchOptions check = ParseLaunchOptions({"--check", "--dropfile=node1/DOOR.SYS", "1"});
+  EXPECT_TRUE(check.check);
+  EXPECT_EQ(check.dropFilePath, "node1/DOOR.SYS");
   EXPECT_EQ(ParseLaunchOptions({"--remove-player=john doe"}).removePlayer, "john doe");
   EXPECT_NE(ParseLaunchOptions({"--remove-player= "}).error, "");
   const LaunchOptions plain = ParseLaunchOptions({"1"});
-  EXPECT_FALSE(plain.scoresFormat || plain.removePlayer || plain.newMonth);
+  EXPECT_FALSE(plain.scoresFormat || plain.check || plain.removePlayer || plain.newMonth);
 }
 
 }  // namespace

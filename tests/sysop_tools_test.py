@@ -4,7 +4,7 @@ each format (the JSON parsed, the HTML parsed), the league's table, --check on b
 and the player upkeep, alone and racing a visit on another node.
 
 Usage: sysop_tools_test.py PROGRAM DATA_FOLDER CASE
-  CASE: scores, league, upkeep, race-remove, race-new-month
+  CASE: scores, league, check, upkeep, race-remove, race-new-month
 """
 import datetime
 import fcntl
@@ -340,7 +340,96 @@ def case_race_new_month(program, data):
     return failures, "a new month racing a visit: its result counts for the closed table"
 
 
-CASES = {"scores": case_scores, "league": case_league, "upkeep": case_upkeep,
+def listing(folder):
+    """Every name under the folder with its kind and mode."""
+    names = {}
+    for root, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(root, name)
+            status = os.lstat(path)
+            names[os.path.relpath(path, folder)] = status.st_mode
+    return names
+
+
+def write_text(folder, name, text):
+    with open(os.path.join(folder, name), "w", newline="") as out:
+        out.write(text)
+
+
+def config_line(folder, number, value):
+    with open(os.path.join(folder, "Quarr.Cfg"), newline="") as text:
+        lines = text.read().split("\r\n")
+    lines[number - 1] = value
+    write_text(folder, "Quarr.Cfg", "\r\n".join(lines))
+
+
+# Each broken folder: what is done to a good one, the exit status, and the start of the finding.
+BROKEN_FOLDERS = [
+    ("no Quarr.Cfg", lambda f: os.remove(f"{f}/Quarr.Cfg"), 1,
+     "error: Quarr.Cfg: open: No such file or directory (error 53); the door reads"),
+    ("Quarr.Cfg cut short", lambda f: write_text(f, "Quarr.Cfg", "BBS\r\nSam\r\nSysop\r\n"), 1,
+     "error: Quarr.Cfg: line 4: missing, the file has 3 of its 8 lines"),
+    ("folder open to others", lambda f: os.chmod(f, 0o777), 1,
+     "error: .: the door folder is writable by users other than its owner (mode 0777"),
+    ("bulletin folder open to others",
+     lambda f: (os.mkdir(f"{f}/bulletins", 0o777), os.chmod(f"{f}/bulletins", 0o777),
+                config_line(f, 5, "bulletins/TOP10.ANS")), 1,
+     "error: bulletins: the folder of the bulletin bulletins/TOP10.ANS is writable"),
+    ("drop file not written yet", lambda f: os.remove(f"{f}/CALLINFO.BBS"), 0,
+     "warning: CALLINFO.BBS: open: No such file or directory (error 53); the board writes it"),
+    ("drop file without a name",
+     lambda f: write_text(f, "CALLINFO.BBS", "\r\n" * 35), 1,
+     "error: CALLINFO.BBS: line 1: the caller's name is empty (error 62)"),
+    ("no drop file path", lambda f: config_line(f, 4, ""), 1,
+     "error: (no name): open: empty file name (error 64); Quarr.Cfg: line 4 names it"),
+    ("no Quarr.dat", lambda f: os.remove(f"{f}/Quarr.dat"), 1,
+     "error: Quarr.dat: open: No such file or directory (error 53); every visit needs it"),
+    ("empty Quarr.dat", lambda f: write_text(f, "Quarr.dat", ""), 1,
+     "error: Quarr.dat: read: input past end of file (error 62)"),
+    ("lock file a folder", lambda f: os.mkdir(f"{f}/Quarr.dat.lck"), 1,
+     "error: Quarr.dat.lck: open: Is a directory (error 64); every save takes this lock"),
+    ("bulletin folder missing", lambda f: config_line(f, 6, "nowhere/TOP10.TXT"), 1,
+     "error: nowhere/TOP10.TXT: its folder does not exist (error 76); Quarr.Cfg: line 6"),
+    ("no Quarr.txt", lambda f: os.remove(f"{f}/Quarr.txt"), 0,
+     "warning: Quarr.txt: open: No such file or directory (error 53); callers who ask"),
+    ("console folder a link", lambda f: os.symlink("/tmp", f"{f}/run"), 0,
+     "warning: run: a symbolic link, not a folder"),
+]
+
+
+def case_check(program, data):
+    """--check on a good folder and on one broken in each way a sysop meets: one line for the
+    fault, the status, and nothing in the folder changed."""
+    failures = []
+    for description, breaks, status, finding in [("a good folder", lambda f: None, 0, None),
+                                                   *BROKEN_FOLDERS]:
+        folder = door_folder(data, [], [("", month_start(), "")])
+        try:
+            shutil.copy(os.path.join(data, "samples", "CALLINFO.BBS"), folder)
+            breaks(folder)
+            before, names = snapshot(folder), listing(folder)
+            result = run(program, folder, "--check", "1")
+            lines = result.stdout.decode(errors="replace").splitlines()
+            findings = lines[:-1]
+            if result.returncode != status or result.stderr:
+                failures.append(f"{description}: status {result.returncode}, {result.stderr!r}")
+            if finding is None and findings:
+                failures.append(f"{description}: {findings}")
+            if finding is not None and (len(findings) != 1 or not findings[0].startswith(finding)):
+                failures.append(f"{description}: {findings}, not one line starting {finding!r}")
+            closing = ("quarrigan: a visit would start here" if status == 0
+                       else "quarrigan: no visit would start here: 1 error")
+            if not lines or lines[-1] != closing:
+                failures.append(f"{description}: last line {lines[-1:]}")
+            if snapshot(folder) != before or listing(folder) != names:
+                failures.append(f"{description}: --check changed the folder")
+        finally:
+            os.chmod(folder, 0o700)
+            shutil.rmtree(folder, ignore_errors=True)
+    return failures, "--check names each broken folder's fault in one line and changes nothing"
+
+
+CASES = {"scores": case_scores, "check": case_check, "league": case_league, "upkeep": case_upkeep,
          "race-remove": case_race_remove, "race-new-month": case_race_new_month}
 
 
