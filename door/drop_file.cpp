@@ -37,13 +37,6 @@ class DropLines {
   std::vector<std::string> lines_;
 };
 
-std::string TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // The file's name in capitals, without the folders in front.
 std::string FileNameOf(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');

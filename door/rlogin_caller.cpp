@@ -18,12 +18,6 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-std::string TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 // Terminal types that are known to take ANSI colour; anything else is shown plain.
 bool ColourTerminal(const std::string& type) {
   static constexpr std::array<std::string_view, 4> kPrefixes = {"ansi", "xterm", "vt1", "screen"};

@@ -115,6 +115,12 @@ std::string TrimLeft(std::string_view text) {
   return std::string(text.substr(first));
 }
 
+std::string TrimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(kBlank) - first + 1));
+}
+
 std::string Left(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, count));
 }

@@ -37,6 +37,9 @@ std::string Capitals(std::string_view text);
 // Leading blanks removed.
 std::string TrimLeft(std::string_view text);
 
+// Leading and trailing blanks removed.
+std::string TrimBlanks(std::string_view text);
+
 // Substrings; asking for more than there is gives what there is. Positions count from 1.
 std::string Left(std::string_view text, std::size_t count);
 std::string Right(std::string_view text, std::size_t count);

@@ -137,6 +137,13 @@ TEST(TextHelpers, TrimLeftRemovesOnlyLeadingBlanks) {
   EXPECT_EQ(TrimLeft(""), "");
 }
 
+TEST(TextHelpers, TrimBlanksRemovesBlanksAtBothEndsOnly) {
+  EXPECT_EQ(TrimBlanks("  COM1 : x  "), "COM1 : x");
+  EXPECT_EQ(TrimBlanks("\tx\t"), "\tx\t");
+  EXPECT_EQ(TrimBlanks("    "), "");
+  EXPECT_EQ(TrimBlanks(""), "");
+}
+
 TEST(TextHelpers, CleanCallerNameDropsControlCodesAndQuotes) {
   EXPECT_EQ(CleanCallerName("Bob\x01\x1b[2J\x7f Smith\"\r\n"), "Bob[2J Smith'");
   // Blanks and the bytes above 127 are the name's own.

@@ -6,29 +6,16 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/text.h"
 
 namespace quarrigan {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
-std::vector<std::string_view> SplitFields(std::string_view text) {
-  std::vector<std::string_view> fields;
+std::vector<std::string> SplitFields(std::string_view text) {
+  std::vector<std::string> fields;
   for (;;) {
     const std::size_t comma = text.find(',');
-    fields.push_back(Trim(text.substr(0, comma)));
+    fields.push_back(TrimBlanks(text.substr(0, comma)));
     if (comma == std::string_view::npos) return fields;
     text.remove_prefix(comma + 1);
   }
@@ -60,7 +47,7 @@ std::optional<int> Digits(std::string_view text, std::string_view deviceText) {
 // An option name such as "CS" may carry a number of milliseconds ("CS1000"), which a door that
 // watches its own line has no use for.
 bool IsOption(std::string_view field, std::string_view name) {
-  const std::string upper = Upper(field);
+  const std::string upper = Capitals(field);
   if (upper.compare(0, name.size(), name) != 0) return false;
   const std::string_view rest = std::string_view(upper).substr(name.size());
   return rest.empty() || AllDigits(rest);
@@ -71,14 +58,14 @@ bool IsOption(std::string_view field, std::string_view name) {
 DeviceText ParseDeviceText(std::string_view text) {
   DeviceText result;
   const std::size_t colon = text.find(':');
-  result.portName = std::string(Trim(text.substr(0, colon)));
+  result.portName = TrimBlanks(text.substr(0, colon));
   if (colon == std::string_view::npos) return result;
 
-  const std::vector<std::string_view> fields = SplitFields(text.substr(colon + 1));
+  const std::vector<std::string> fields = SplitFields(text.substr(colon + 1));
   result.speed = Digits(fields[0], text);
 
   if (fields.size() > 1 && !fields[1].empty()) {
-    const std::string parity = Upper(fields[1]);
+    const std::string parity = Capitals(fields[1]);
     if (parity.size() != 1 || std::string_view("NEOMS").find(parity[0]) == std::string::npos) {
       BadText(text, "parity not N, E, O, M or S");
     }
