@@ -8,11 +8,6 @@
 #include <cstddef>
 
 namespace quarrigan {
-namespace {
-
-constexpr std::size_t kReadChunk = 1024;
-
-}  // namespace
 
 ReadResult ReadAvailable(int fd, std::string& into, std::size_t limit) {
   char buffer[kReadChunk];

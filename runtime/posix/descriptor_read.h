@@ -19,6 +19,10 @@ struct ReadResult {
   int errnoValue = 0;  // for kFailed
 };
 
+// The most one read() asks for, wherever the door reads a descriptor: the line, a file, the
+// rest of a connection being ended.
+inline constexpr std::size_t kReadChunk = 4096;
+
 // What one look at the caller's line takes in at most: a caller who sends faster than the door
 // reads is held back by the kernel, not gathered in the door.
 inline constexpr std::size_t kInputLookLimit = 4096;

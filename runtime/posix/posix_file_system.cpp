@@ -13,6 +13,7 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/posix/descriptor_read.h"
 #include "runtime/posix/record_lock.h"
 
 namespace quarrigan {
@@ -21,7 +22,6 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // before the umask
 constexpr mode_t kPermissionBits = 0777;
-constexpr std::size_t kReadChunk = 64 * 1024;
 // Temporary names tried beside the target before giving up. The names carry the process id,
 // so only a name left by an earlier process with the same id can be taken.
 constexpr int kTempNameTries = 100;

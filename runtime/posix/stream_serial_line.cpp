@@ -19,7 +19,6 @@
 namespace quarrigan {
 namespace {
 
-constexpr std::size_t kReadChunk = 1024;
 constexpr std::chrono::milliseconds kOwnedCloseLimit{2'000};
 
 // What a connection gives when the other side has gone away.
@@ -68,14 +67,16 @@ int EnterRawMode(int fd) {
 void EndOwnedConnection(int fd) {
   shutdown(fd, SHUT_WR);
   const auto deadline = std::chrono::steady_clock::now() + kOwnedCloseLimit;
-  char buffer[kReadChunk];
+  std::string unread;
   for (;;) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
             .count();
     pollfd entry{fd, POLLIN, 0};
     if (left <= 0 || poll(&entry, 1, static_cast<int>(left)) <= 0) break;
-    if (read(fd, buffer, sizeof buffer) <= 0) break;
+    unread.clear();
+    const ReadEnd end = ReadAvailable(fd, unread, kReadChunk).end;
+    if (end == ReadEnd::kZeroRead || end == ReadEnd::kFailed) break;
   }
   close(fd);
 }
