@@ -14,6 +14,7 @@
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 #include "runtime/posix/descriptor_read.h"
+#include "runtime/posix/descriptor_write.h"
 #include "runtime/posix/record_lock.h"
 
 namespace quarrigan {
@@ -224,18 +225,14 @@ std::string PosixFileSystem::ReadAll(int fd, const std::string& path, std::size_
 }
 
 void PosixFileSystem::WriteAll(int fd, std::string_view data, const std::string& path) const {
-  while (!data.empty()) {
-    ssize_t written = -1;
-    int failure = Fault("write", path);
-    if (failure == 0) {
-      written = write(fd, data.data(), data.size());
-      if (written < 0) failure = errno;
-    }
-    if (failure == EINTR) continue;
-    if (failure != 0) Fail(failure, "write", path);
-    // A short write leaves the rest for the next pass.
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (data.empty()) return;
+  int failure = Fault("write", path);
+  while (failure == EINTR) failure = Fault("write", path);  // an interruption is tried again
+  if (failure != 0) Fail(failure, "write", path);
+  // A file never holds a write back, so the stall limit is never reached.
+  const WriteResult result = WriteFully(fd, data, false, kDefaultWriteStallLimit, false);
+  if (result.outcome == WriteOutcome::kFailed) Fail(result.errnoValue, "write", path);
+  if (result.outcome == WriteOutcome::kStalled) Fail(ETIMEDOUT, "write", path);
 }
 
 int PosixFileSystem::Sync(int fd, const std::string& path) const {
