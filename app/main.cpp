@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console_folder.h"
+#include "console/console_socket.h"
+#include "console/console_watcher.h"
+#include "console/merged_keyboard.h"
+#include "console/node_claim.h"
 #include "door/driver.h"
 #include "door/exit_door.h"
 #include "door/folder_check.h"
@@ -30,16 +35,11 @@
 #include "runtime/cp437.h"
 #include "runtime/error_numbers.h"
 #include "runtime/input_bounds.h"
-#include "runtime/merged_keyboard.h"
 #include "runtime/platform.h"
 #include "runtime/posix/board_setup.h"
 #include "runtime/posix/caller_line.h"
-#include "runtime/posix/console_folder.h"
-#include "runtime/posix/console_socket.h"
-#include "runtime/posix/console_watcher.h"
 #include "runtime/posix/fatal_signals.h"
 #include "runtime/posix/hangup_signal.h"
-#include "runtime/posix/node_claim.h"
 #include "runtime/posix/poll_wait.h"
 #include "runtime/posix/posix_file_system.h"
 #include "runtime/posix/posix_keyboard.h"

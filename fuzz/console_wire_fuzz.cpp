@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/console_wire.h"
+#include "console/console_wire.h"
 #include "runtime/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
+#include "console/console_session.h"
+#include "console/console_socket.h"
+#include "console/merged_keyboard.h"
 #include "runtime/keys.h"
-#include "runtime/merged_keyboard.h"
-#include "runtime/posix/console_session.h"
-#include "runtime/posix/console_socket.h"
 #include "testing/fake_board.h"
 
 namespace quarrigan {

@@ -1,5 +1,5 @@
 // Opening the console folder once, checking whose it is, and reaching into it by descriptor.
-#include "runtime/posix/console_folder.h"
+#include "console/console_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "runtime/posix/console_folder.h"
+#include "console/console_folder.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

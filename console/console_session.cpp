@@ -1,5 +1,5 @@
 // Connecting to a visit's console socket and following what it sends.
-#include "runtime/posix/console_session.h"
+#include "console/console_session.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "runtime/posix/console_folder.h"
+#include "console/console_folder.h"
 
 namespace quarrigan {
 

@@ -1,10 +1,10 @@
 // Node claims: the kernel releases a claim when its visit ends in any way, a kill included.
-#include "runtime/posix/node_claim.h"
+#include "console/node_claim.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "runtime/posix/console_folder.h"
+#include "console/console_folder.h"
 
 namespace quarrigan {
 

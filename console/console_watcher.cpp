@@ -1,5 +1,5 @@
 // Drawing a visit on the sysop's terminal, and listing the visits.
-#include "runtime/posix/console_watcher.h"
+#include "console/console_watcher.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "console/console_folder.h"
+#include "console/console_session.h"
 #include "runtime/cp437.h"
-#include "runtime/posix/console_folder.h"
-#include "runtime/posix/console_session.h"
 #include "runtime/posix/posix_keyboard.h"
 #include "runtime/posix/terminal_renderer.h"
 

@@ -1,5 +1,5 @@
 // Reading two keyboards in turn.
-#include "runtime/merged_keyboard.h"
+#include "console/merged_keyboard.h"
 
 namespace quarrigan {
 

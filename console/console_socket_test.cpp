@@ -1,4 +1,4 @@
-#include "runtime/posix/console_socket.h"
+#include "console/console_socket.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/posix/console_folder.h"
-#include "runtime/posix/console_session.h"
+#include "console/console_folder.h"
+#include "console/console_session.h"
 
 namespace quarrigan {
 namespace {

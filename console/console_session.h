@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/console_wire.h"
+#include "console/console_wire.h"
 #include "runtime/screen.h"
 
 namespace quarrigan {

@@ -1,5 +1,5 @@
 // Node claims: the lowest free number, held while its claim lives.
-#include "runtime/posix/node_claim.h"
+#include "console/node_claim.h"
 
 #include <gtest/gtest.h>
 

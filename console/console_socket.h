@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/console_wire.h"
+#include "console/console_folder.h"
+#include "console/console_wire.h"
 #include "runtime/keyboard.h"
-#include "runtime/posix/console_folder.h"
 #include "runtime/screen.h"
 
 namespace quarrigan {

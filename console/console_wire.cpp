@@ -1,5 +1,5 @@
 // Framing and the screen-change encoding of the console messages.
-#include "runtime/console_wire.h"
+#include "console/console_wire.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Listening, peer checks, screen copies and key passing for the console socket.
-#include "runtime/posix/console_socket.h"
+#include "console/console_socket.h"
 
 #include <fcntl.h>
 #include <signal.h>
