@@ -88,7 +88,8 @@ def case_scores(program, data):
     """One visit saves and writes the bulletins; --scores=text and =ansi then print exactly
     the bulletins, json and html the same table; nothing in the folder changes."""
     failures = []
-    scores = [("Old Champ", month_start(), " 5000"), ("Bob <b>&amp;", today_text(), " 700")]
+    # A name with what JSON and HTML must escape (double quotes never enter a name).
+    scores = [("Old Champ", month_start(), " 5000"), ("O'Bob \\ <b>&amp;", today_text(), " 700")]
     scores += [(f"Player {i}", today_text(), f" {600 - i}") for i in range(1, 12)]
     folder = door_folder(data, ["Caller A"], scores)
     try:
