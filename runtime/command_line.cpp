@@ -140,8 +140,17 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
       options.standardStreams = true;
     } else if (argument == "--telnet") {
       options.telnet = true;
-    } else if (argument == "--utf8") {
+    } else if (argument == "--utf8" || argument == "--charset=utf8") {
       options.utf8 = true;
+      options.charsetProbe = false;
+    } else if (argument == "--charset=cp437") {
+      options.utf8 = false;
+      options.charsetProbe = false;
+    } else if (argument == "--charset=auto") {
+      options.utf8 = false;
+      options.charsetProbe = true;
+    } else if (TakeValue(argument, "--charset", value)) {
+      options.error = "--charset takes auto, cp437 or utf8, not " + value;
     } else if (argument == "--help") {
       options.help = true;
     } else if (argument == "--version") {
@@ -237,7 +246,10 @@ std::string LaunchUsage() {
          "  --stdio              standard input and output (no local screen then)\n"
          "  --connect=HOST:PORT  the board's listener for this call, e.g. 127.0.0.1:5000\n"
          "  --telnet             the connection is raw telnet, for the door to answer\n"
-         "  --utf8               the caller's terminal shows UTF-8, not code page 437\n"
+         "  --charset=auto|cp437|utf8\n"
+         "                       the caller's terminal shows code page 437 (the\n"
+         "                       default) or UTF-8; auto asks the terminal at start\n"
+         "  --utf8               as --charset=utf8\n"
          "  --com1=PATH          the device of COM1 (/dev/ttyS0 unless given)\n"
          "  --com2=PATH          the device of COM2 (/dev/ttyS1 unless given)\n"
          "The caller:\n"

@@ -15,6 +15,7 @@ struct LaunchOptions {
   bool standardStreams = false;               // --stdio: the caller on standard input and output
   bool telnet = false;                        // --telnet: the connection speaks telnet
   bool utf8 = false;                          // --utf8: the caller's terminal shows UTF-8
+  bool charsetProbe = false;                  // --charset=auto: the terminal is asked
   std::string com1Device = "/dev/ttyS0";      // --com1=PATH
   std::string com2Device = "/dev/ttyS1";      // --com2=PATH
   std::optional<std::string> connectAddress;  // --connect=HOST:PORT: the board's listener

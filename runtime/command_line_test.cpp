@@ -40,6 +40,28 @@ TEST(LaunchOptions, ConnectionOptions) {
   EXPECT_EQ(options.com2Device, "/dev/ttyUSB1");
   EXPECT_EQ(options.error, "");
 
+  const struct {
+    std::vector<std::string> arguments;
+    bool utf8, probe;
+    bool refused;
+  } charsets[] = {
+      {{"--charset=utf8", "1"}, true, false, false},
+      {{"--charset=cp437", "1"}, false, false, false},
+      {{"--charset=auto", "1"}, false, true, false},
+      {{"1"}, false, false, false},
+      // The last one given counts.
+      {{"--charset=auto", "--utf8", "1"}, true, false, false},
+      {{"--utf8", "--charset=auto", "1"}, false, true, false},
+      {{"--charset=latin1", "1"}, false, false, true},
+      {{"--charset=", "1"}, false, false, true},
+  };
+  for (const auto& c : charsets) {
+    const LaunchOptions parsed = ParseLaunchOptions(c.arguments);
+    EXPECT_EQ(parsed.utf8, c.utf8) << c.arguments[0];
+    EXPECT_EQ(parsed.charsetProbe, c.probe) << c.arguments[0];
+    EXPECT_EQ(!parsed.error.empty(), c.refused) << c.arguments[0];
+  }
+
   EXPECT_TRUE(ParseLaunchOptions({"--stdio", "x"}).standardStreams);
   EXPECT_NE(ParseLaunchOptions({"--socket=x", "1"}).error, "");
   EXPECT_NE(ParseLaunchOptions({"--socket=-1", "1"}).error, "");

@@ -3,7 +3,7 @@
 door makes to the board's listener, standard I/O on a pseudo-terminal (a whole game, a board
 that reads late, and a hang-up of the master side), a caller who floods the line and reads
 nothing, and the board's hang-up and terminate signals in local mode; what it leaves on its
-standard output at the end.
+standard output at the end; the character set asked of the caller's terminal.
 
 Usage: caller_line_program_test.py PROGRAM DATA_FOLDER CASE
 """
@@ -253,6 +253,64 @@ def pty_hangup_case(program, data):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def charset_case(program, data, columns):
+    """--charset=auto on a pseudo-terminal that answers the probe as a UTF-8 terminal (the two
+    bytes moved the cursor one column), as a code page 437 one (two columns), or not at all."""
+    folder = door_folder(data)
+    master, slave = os.openpty()
+    child = subprocess.Popen([program, "--stdio", "--charset=auto", "1"], cwd=folder,
+                             stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                             start_new_session=True)
+    os.close(slave)
+    try:
+        raw = b""
+        deadline = time.monotonic() + STEP_SECONDS
+        answered = False
+        while b"to continue..." not in ANSI.sub(b"", raw):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure("no title after the probe; got %r" % raw[-300:])
+            ready, _, _ = select.select([master], [], [], min(left, 0.5))
+            if ready:
+                data_read = os.read(master, 4096)
+                if not data_read:
+                    raise Failure("the door ended: %r" % raw)
+                raw += data_read
+            if columns and not answered and b"\x1b[6n" in raw:
+                os.write(master, b"\x1b[1;%dR" % (1 + columns))
+                answered = True
+        probe = b"\r\xc3\xa9\x1b[6n\r  \r"
+        if not raw.startswith(probe):
+            raise Failure("the line does not start with the probe and its erasing: %r" % raw[:40])
+        title = raw[len(probe):]
+        if not any(byte > 127 for byte in title):
+            raise Failure("the title has no character beyond ASCII to judge by")
+        try:
+            title.decode("utf-8")
+            utf8 = True
+        except UnicodeDecodeError:
+            utf8 = False
+        if utf8 != (columns == 1):
+            raise Failure("the title was sent %s" % ("in UTF-8" if utf8 else "in code page 437"))
+        # The answer was taken as no key: the visit goes on as the caller's keys say.
+        caller = Caller(master, master)
+        caller.text = ANSI.sub(b"", raw)
+        to_menu(caller)
+        os.close(master)
+        master = -1
+        status = wait_exit(child, "the master's hang-up")
+        if status != 0:
+            raise Failure("exit status %d" % status)
+        expect_log_end(folder, "Carrier Dropped")
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        if master >= 0:
+            os.close(master)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def memory_kb(pid, field):
     with open("/proc/%d/status" % pid) as status:
         for line in status:
@@ -394,6 +452,9 @@ def main():
         "pty-hangup": lambda: pty_hangup_case(program, data),
         "pty-goodbye": lambda: pty_goodbye_case(program, data),
         "flood": lambda: flood_case(program, data),
+        "charset-utf8": lambda: charset_case(program, data, 1),
+        "charset-cp437": lambda: charset_case(program, data, 2),
+        "charset-silent": lambda: charset_case(program, data, 0),
         "quiet-end": lambda: end_output_case(program, data, False),
         "failure-screen": lambda: end_output_case(program, data, True),
         "signals": lambda: [signal_case(program, data, arguments, number)

@@ -2,6 +2,7 @@
 #include "runtime/posix/caller_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/posix/charset_probe.h"
 #include "runtime/posix/line_utf8.h"
 #include "runtime/posix/stream_serial_line.h"
 #include "runtime/posix/tcp_connect.h"
@@ -34,7 +36,8 @@ std::unique_ptr<SerialLine> TransportFor(const LaunchOptions& options) {
 }  // namespace
 
 CallerLine::CallerLine(const LaunchOptions& options)
-    : CallerLine(TransportFor(options), FilterChoice{options.telnet, options.utf8}) {
+    : CallerLine(TransportFor(options),
+                 FilterChoice{options.telnet, options.utf8, options.charsetProbe}) {
   if (!options.socketDescriptor && !options.standardStreams) {
     connectAddress_ = options.connectAddress;
   }
@@ -83,6 +86,38 @@ void CallerLine::StartFilters() {
   if (filterChoice_.utf8) filters_.push_back(std::make_unique<Utf8LineFilter>());
   if (filterChoice_.telnet) filters_.push_back(std::make_unique<TelnetFilter>());
   for (std::size_t i = 0; i < filters_.size(); ++i) SendFrom(i + 1, filters_[i]->Greeting());
+  Flush();
+  cursorReportOutstanding_ = false;
+  if (filterChoice_.probeCharset && !filterChoice_.utf8) ProbeCharset();
+}
+
+void CallerLine::ProbeCharset() {
+  // No UTF-8 filter is in the chain yet, so the probe's two bytes go out as they are.
+  SendFrom(0, std::string(kCharsetProbe));
+  Flush();
+  using Steady = std::chrono::steady_clock;
+  const Steady::time_point deadline =
+      Steady::now() + std::chrono::milliseconds(kCharsetProbeMillis);
+  std::optional<int> column;
+  while (!column && !CarrierLost()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+    if (left.count() <= 0 || PollDescriptor() < 0) break;
+    pollfd look{PollDescriptor(), POLLIN, 0};
+    const int ready = poll(&look, 1, static_cast<int>(left.count()) + 1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (look.revents & POLLIN) == 0) break;
+    Flush();
+    // The transport reads only once told that the line woke, as the wait tells it.
+    transport_->LookAtCarrier();
+    Receive();
+    column = TakeCursorReport(waiting_);
+  }
+  cursorReportOutstanding_ = !column;
+  SendFrom(0, std::string(kCharsetProbeErase));
+  if (column && ReportSaysUtf8(*column)) {
+    filters_.insert(filters_.begin(), std::make_unique<Utf8LineFilter>());
+  }
   Flush();
 }
 
@@ -172,6 +207,7 @@ void CallerLine::Receive() {
     raw = std::move(data);
   }
   waiting_ += raw;
+  if (cursorReportOutstanding_ && TakeCursorReport(waiting_)) cursorReportOutstanding_ = false;
 }
 
 int CallerLine::WaitingCount() {

@@ -19,6 +19,8 @@ namespace quarrigan {
 struct FilterChoice {
   bool telnet = false;  // the far end speaks telnet: commands answered or dropped, 255 escaped
   bool utf8 = false;    // the caller's terminal shows UTF-8 rather than code page 437
+  // Ask the terminal once the line opens whether it shows UTF-8 (then as utf8 above).
+  bool probeCharset = false;
 };
 
 class CallerLine : public SerialLine {
@@ -72,6 +74,9 @@ class CallerLine : public SerialLine {
  private:
   // Fresh filters for a new connection, and their greetings sent.
   void StartFilters();
+  // Asks the terminal which character set it shows, waiting a bounded time for the answer,
+  // and adds the UTF-8 filter when that is its answer.
+  void ProbeCharset();
   // Bytes from filter `from` on (towards the wire) and then out on the transport.
   void SendFrom(std::size_t from, std::string bytes);
   // Takes the transport's raw bytes through the filters into the waiting bytes.
@@ -94,6 +99,9 @@ class CallerLine : public SerialLine {
   // Since when output has waited without the transport taking a byte.
   std::optional<std::chrono::steady_clock::time_point> outputWaitingSince_;
   bool outputStalled_ = false;
+  // The terminal was asked for the cursor's place and has not answered: a late answer is
+  // taken out of what it sends, so that it never reaches the door as keys.
+  bool cursorReportOutstanding_ = false;
 };
 
 }  // namespace quarrigan

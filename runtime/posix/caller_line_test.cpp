@@ -232,6 +232,86 @@ TEST(CallerLineFilters, Utf8OnASerialDevice) {
   EXPECT_EQ(read, "\xdb");
 }
 
+// The terminal on the pty's master: waits for the cursor position request, then answers as a
+// terminal that has moved `columns` columns for the probe's two bytes, with a key typed in
+// front; 0 columns for a terminal that never answers.
+std::string PlayTerminal(const TestPty& pty, int columns) {
+  std::string shown;
+  for (int i = 0; i < 100 && shown.find("\x1b[6n") == std::string::npos; ++i) {
+    shown += pty.Shown(10);
+  }
+  if (columns > 0) pty.Type("x\x1b[12;" + std::to_string(1 + columns) + "R");
+  return shown;
+}
+
+TEST(CallerLineCharset, TheTerminalIsAskedOnceAndItsAnswerChoosesTheCharacterSet) {
+  const struct {
+    const char* label;
+    int columns;
+    std::string shownForBlock;  // what the caller's terminal is sent for code 219
+  } cases[] = {
+      {"a UTF-8 terminal", 1, "\xe2\x96\x88"},
+      {"code page 437", 2, "\xdb"},
+      {"no answer", 0, "\xdb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestPty pty;
+    ASSERT_TRUE(pty.Ok());
+    CallerLine line = LineOn(pty.Slave(), {.probeCharset = true});
+    std::string shown;
+    std::thread terminal([&] { shown = PlayTerminal(pty, c.columns); });
+    const auto start = std::chrono::steady_clock::now();
+    line.Open("");
+    const auto took = std::chrono::steady_clock::now() - start;
+    terminal.join();
+    shown += pty.Shown();
+    // The probe, then the line blanked and the cursor back at its start.
+    EXPECT_EQ(shown, "\r\xc3\xa9\x1b[6n\r  \r");
+    // Without an answer the door gives the terminal its whole second.
+    if (c.columns == 0) {
+      EXPECT_GE(took, std::chrono::milliseconds(1000));
+    }
+    line.Write("\xdb");
+    line.Flush();
+    EXPECT_EQ(pty.Shown(), c.shownForBlock);
+    // The key typed with the answer is the caller's; the answer itself is no key.
+    std::string read;
+    for (int i = 0; i < 50 && read.empty() && c.columns > 0; ++i) {
+      read = ReadAll(line);
+      if (read.empty()) usleep(1000);
+    }
+    EXPECT_EQ(read, c.columns > 0 ? "x" : "");
+  }
+}
+
+// A terminal that answers after the wait: its answer is still no key.
+TEST(CallerLineCharset, ALateAnswerNeverReachesTheDoorAsKeys) {
+  TestPty pty;
+  ASSERT_TRUE(pty.Ok());
+  CallerLine line = LineOn(pty.Slave(), {.probeCharset = true});
+  line.Open("");
+  EXPECT_EQ(pty.Shown(), "\r\xc3\xa9\x1b[6n\r  \r");
+  pty.Type("\x1b[3;2R");
+  usleep(20'000);
+  EXPECT_EQ(ReadAll(line), "");
+  pty.Type("ab");
+  std::string read;
+  for (int i = 0; i < 100 && read.size() < 2; ++i) {
+    read += ReadAll(line);
+    if (read.size() < 2) usleep(1000);
+  }
+  EXPECT_EQ(read, "ab");
+  // Past the first, a report is the caller's (the door's key decoder judges it).
+  pty.Type("\x1b[3;2R");
+  read.clear();
+  for (int i = 0; i < 100 && read.empty(); ++i) {
+    read += ReadAll(line);
+    if (read.empty()) usleep(1000);
+  }
+  EXPECT_EQ(read.substr(0, 1), "\x1b");
+}
+
 TEST(CallerLineSocket, HandedOverSocketReplacesTheTransportWithItsFilters) {
   SocketPair board;
   // No transport of its own, as when the drop file is the first to name the connection.
