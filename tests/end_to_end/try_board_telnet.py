@@ -12,8 +12,8 @@ caller wagers $10 a turn and hangs up at the wager prompt of turn T: the account
 stood must be saved, and the visit logged as a lost carrier. With --board-finds-door the board is
 not told where the door is, and must start DOOR by itself. With --like=BOARD the board
 hands the caller over as that board does, and the door's arguments must be those of the
-README's block for it. With --utf8 the caller's terminal shows UTF-8, and the title's blocks
-must arrive as such.
+README's block for it. With --utf8 the caller's terminal shows UTF-8 and answers the door's
+question of which character set it shows, and the title's blocks must arrive as UTF-8.
 """
 
 import fcntl
@@ -50,13 +50,16 @@ class Failure(Exception):
 class Caller:
     """The telnet client on a pseudo-terminal of 80x25, and the screen it draws."""
 
-    def __init__(self, name, port):
+    def __init__(self, name, port, answersCursor=False):
         self.name = name
         self.screen = pyte.Screen(80, 25)
         self.stream = pyte.ByteStream(self.screen)
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execv(TELNET, [TELNET, "127.0.0.1", str(port)])
+        if answersCursor:
+            # The emulator's answer to a cursor position request goes back as typed.
+            self.screen.write_process_input = lambda data: os.write(self.fd, data.encode("ascii"))
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.ended = False
 
@@ -253,7 +256,6 @@ def main():
             hangUpAtTurn = int(argument[len("--hang-up-at-turn="):])
         elif argument == "--utf8":
             utf8 = True
-            boardOptions.append("--door-option=--utf8")
         elif argument.startswith("--like="):
             like = argument[len("--like="):]
             boardOptions.append(argument)
@@ -283,7 +285,7 @@ def main():
         days = {time.strftime("%m-%d-%Y")}
         for name in names:
             # One at a time, so that the k-th call is the k-th name's.
-            callers.append(Caller(name, int(match.group(1))))
+            callers.append(Caller(name, int(match.group(1)), answersCursor=utf8))
             callers[-1].WaitFor("V e r s i o n")
         accounts = Play(callers, hangUpAtTurn, utf8)
         days.add(time.strftime("%m-%d-%Y"))
