@@ -63,14 +63,6 @@ void Screen::WriteLine(std::string_view text) {
   ++version_;
 }
 
-void Screen::AdvanceToColumn(int column) {
-  column = ClampColumn(column);
-  // A pending wrap means the cursor already stands past column 80.
-  if (pendingWrap_ || column_ > column) NewRow();
-  column_ = column;
-  ++version_;
-}
-
 void Screen::WriteField5(std::string_view text) { Write(LeftAligned(text, kFieldWidth)); }
 
 void Screen::SetScrollRegion(int top, int bottom) {

@@ -33,22 +33,18 @@ class Screen {
   // Foreground 0..15; without a background the background stays.
   void SetColor(int foreground);
   void SetColor(int foreground, int background);
-  std::uint8_t CurrentAttribute() const { return attribute_; }
 
   // Writes at the cursor. Code 13 (and 10) start a new row, code 29 moves one column left,
   // code 7 writes nothing; a write past column 80 wraps, a new row past the region scrolls it.
   void Write(std::string_view text);
   // Write, then end the line.
   void WriteLine(std::string_view text);
-  // Advances to a column within the current write (to the next row when already past it).
-  void AdvanceToColumn(int column);
   // Writes the text in a field of exactly 5 columns: cut, or padded on the right with blanks.
   void WriteField5(std::string_view text);
 
   // While held, nothing written moves the screen: characters past column 80 are dropped and
   // a line end on the region's bottom row stays on that row. The status rows are drawn so.
   void HoldRows(bool hold) { holdRows_ = hold; }
-  bool RowsHeld() const { return holdRows_; }
 
   // Rows counted from 1. The cursor moves to the region's top when it falls outside.
   void SetScrollRegion(int top, int bottom);

@@ -229,32 +229,6 @@ TEST(ScreenCursor, MoveCursorKeepsOmittedValuesAndClamps) {
   EXPECT_TRUE(screen.CursorVisible());
 }
 
-TEST(ScreenAdvance, MovesRightWithoutWritingOrToTheNextRowWhenPast) {
-  Screen screen;
-  screen.Write(Repeat('.', 30));
-  screen.MoveCursor(1, 3);
-  screen.AdvanceToColumn(10);
-  screen.Write("X");
-  EXPECT_EQ(screen.TrimmedRowText(1), Repeat('.', 9) + "X" + Repeat('.', 20));
-
-  screen.MoveCursor(1, 20);
-  screen.AdvanceToColumn(20);  // already there: stays
-  EXPECT_EQ(screen.CursorRow(), 1);
-  EXPECT_EQ(screen.CursorColumn(), 20);
-
-  screen.AdvanceToColumn(5);
-  EXPECT_EQ(screen.CursorRow(), 2);
-  EXPECT_EQ(screen.CursorColumn(), 5);
-}
-
-TEST(ScreenAdvance, PendingWrapCountsAsPastEveryColumn) {
-  Screen screen;
-  screen.Write(Repeat('a', 80));
-  screen.AdvanceToColumn(80);
-  EXPECT_EQ(screen.CursorRow(), 2);
-  EXPECT_EQ(screen.CursorColumn(), 80);
-}
-
 TEST(ScreenField, WriteField5CutsOrPadsToFiveColumns) {
   struct Case {
     std::string text;
@@ -273,18 +247,19 @@ TEST(ScreenField, WriteField5CutsOrPadsToFiveColumns) {
 
 TEST(ScreenColour, CellsTakeTheCurrentAttribute) {
   Screen screen;
-  EXPECT_EQ(screen.CurrentAttribute(), MakeAttribute(7, 0));
+  screen.Write("0");  // a new screen writes light grey on black
   screen.SetColor(15, 1);
   screen.Write("a");
   screen.SetColor(12);  // background stays blue
   screen.Write("b");
   screen.SetColor(9, 0);
   screen.Write("c");
-  EXPECT_EQ(screen.AttributeAt(1, 1), 0x1F);
-  EXPECT_EQ(screen.AttributeAt(1, 2), 0x1C);
-  EXPECT_EQ(screen.AttributeAt(1, 3), 0x09);
-  EXPECT_EQ(screen.AttributeAt(1, 4), 0x07);
-  EXPECT_EQ(screen.At(1, 2), (Cell{'b', 0x1C}));
+  EXPECT_EQ(screen.At(1, 1), (Cell{'0', 0x07}));
+  EXPECT_EQ(screen.AttributeAt(1, 2), 0x1F);
+  EXPECT_EQ(screen.AttributeAt(1, 3), 0x1C);
+  EXPECT_EQ(screen.AttributeAt(1, 4), 0x09);
+  EXPECT_EQ(screen.AttributeAt(1, 5), 0x07);
+  EXPECT_EQ(screen.At(1, 3), (Cell{'b', 0x1C}));
 }
 
 TEST(ScreenVersion, EveryChangeBumpsTheVersion) {

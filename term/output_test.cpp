@@ -22,9 +22,11 @@ TEST(Output, ColourPiecesAndLineEnds) {
   EXPECT_EQ(rig.screen.At(1, 1).attribute, MakeAttribute(14, 0));
   EXPECT_EQ(rig.screen.At(2, 1).attribute, MakeAttribute(11, 0));
   EXPECT_EQ(rig.screen.At(2, 3).attribute, MakeAttribute(12, 0));
-  EXPECT_EQ(rig.screen.CurrentAttribute(), MakeAttribute(15, 0));
   EXPECT_TRUE(rig.t.outText.empty());
   EXPECT_TRUE(rig.t.ansiPrefix.empty());
+  // A colour with no text still colours what the console shows next.
+  rig.screen.Write("w");
+  EXPECT_EQ(rig.screen.At(2, 5), (Cell{'w', MakeAttribute(15, 0)}));
 }
 
 TEST(Output, MonoAndUnknownModesSendNoEscape) {

@@ -73,7 +73,8 @@ TEST(MinuteTick, RedrawsTheFieldAndRestoresCursorAndColour) {
   EXPECT_EQ(rig.screen.CursorRow(), 5);
   EXPECT_EQ(rig.screen.CursorColumn(), 10);
   // The colour after a tick is the one under the cursor, not the one set before it.
-  EXPECT_EQ(rig.screen.CurrentAttribute(), MakeAttribute(10, 0));
+  rig.screen.Write("y");
+  EXPECT_EQ(rig.screen.At(5, 10), (Cell{'y', MakeAttribute(10, 0)}));
   EXPECT_EQ(rig.caller.Received(), ansi::kClear + ansi::kYellow + "\r\n");
 }
 
