@@ -37,8 +37,8 @@ class HeldRows {
   Screen& screen_;
 };
 
-void Warn(Terminal& t) {
-  const std::string warning = "** You have" + NumberText(t.lastWarning) + " minutes remaining! **";
+void Warn(Terminal& t, std::int16_t minutes) {
+  const std::string warning = "** You have" + NumberText(minutes) + " minutes remaining! **";
   Screen& screen = t.platform.screen;
   screen.WriteLine("");
   screen.WriteLine(warning);
@@ -121,10 +121,10 @@ void OnMinuteTick(Terminal& t) {
   screen.SetColor(attribute & 0x0F, 0);
   screen.MoveCursor(row, column, true);
 
+  // The count only ever goes down, one a tick, so each warning comes once.
   for (const std::int16_t minutes : kWarningMinutes) {
-    if (t.minutesLeft == minutes && t.lastWarning != minutes) {
-      t.lastWarning = minutes;
-      Warn(t);
+    if (t.minutesLeft == minutes) {
+      Warn(t, minutes);
       return;
     }
   }

@@ -53,7 +53,6 @@ struct Terminal {
   std::uint16_t modemControlPort = 0;
   std::uint16_t modemStatusPort = 0;
   std::int16_t minutesLeft = 0;
-  std::int16_t lastWarning = 0;  // the last time warning shown: 3, 2 or 1
   ExitReason exitReason = ExitReason::kFailure;
 
   std::string titleText;
