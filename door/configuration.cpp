@@ -54,17 +54,18 @@ std::string CallerSpeedText(const CallerInfo& info) {
   return BitsPerSecondText(info.connectionSpeed);
 }
 
-enum class CallerLine {
+// Where the caller's line comes from.
+enum class LineSource {
   kCommandLine,     // the connection option the board put on the command line
   kDropFileSocket,  // the socket handle in DOOR32.SYS
   kSerialPort,      // a modem on COM1 or COM2
 };
 
 // An option on the command line is the board's last word on the connection, over the file.
-CallerLine CallerLineOf(const Door& d) {
-  if (d.launch.NamesConnection()) return CallerLine::kCommandLine;
-  if (d.callerInfo.commType == CommType::kSocket) return CallerLine::kDropFileSocket;
-  return CallerLine::kSerialPort;
+LineSource LineSourceOf(const Door& d) {
+  if (d.launch.NamesConnection()) return LineSource::kCommandLine;
+  if (d.callerInfo.commType == CommType::kSocket) return LineSource::kDropFileSocket;
+  return LineSource::kSerialPort;
 }
 
 std::string LineReference(const CallerInfo& info, int line) {
@@ -147,7 +148,7 @@ void DeriveLineSettings(Door& d) {
   const CallerInfo& info = d.callerInfo;
   d.portName = info.portName;
   // Only a modem has registers; a socket or a stream has no DTR to raise.
-  if (CallerLineOf(d) == CallerLine::kSerialPort) {
+  if (LineSourceOf(d) == LineSource::kSerialPort) {
     if (d.portName == "COM1") {
       d.modemControlPort = 0x3FC;
       d.modemStatusPort = 0x3FE;
@@ -174,14 +175,14 @@ void OpenSerialLine(Door& d) {
     d.framingText.clear();
   }
   const std::string deviceText = d.portName + ":" + d.config.lockedSpeed + d.framingText;
-  switch (CallerLineOf(d)) {
-    case CallerLine::kCommandLine:
+  switch (LineSourceOf(d)) {
+    case LineSource::kCommandLine:
       d.platform.serial.Open(deviceText);
       break;
-    case CallerLine::kDropFileSocket:
+    case LineSource::kDropFileSocket:
       d.platform.serial.OpenSocket(SocketHandleOf(info));
       break;
-    case CallerLine::kSerialPort:
+    case LineSource::kSerialPort:
       if (info.commType == CommType::kOther) {
         throw RuntimeFailure{kErrorBadFileName, LineReference(info, info.portLine) +
                                                     "comm type \"" + info.portText +
