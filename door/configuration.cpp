@@ -131,7 +131,7 @@ void ReadCallerInfo(Door& d) {
   d.userName = byAlias ? info.alias : info.name;
   // A nameless caller would be saved as a player of no name, new at every visit.
   if (TrimLeft(d.userName).empty()) {
-    throw RuntimeFailure{kErrorInputPastEnd,
+    throw RuntimeFailure{kErrorCallerNameEmpty,
                          LineReference(info, byAlias ? info.aliasLine : info.nameLine) +
                              "the caller's name is empty"};
   }

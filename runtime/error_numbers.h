@@ -9,6 +9,9 @@ inline constexpr int kErrorFileNotFound = 53;
 inline constexpr int kErrorDeviceIo = 57;
 inline constexpr int kErrorDiskFull = 61;
 inline constexpr int kErrorInputPastEnd = 62;
+// A drop file that names no caller. Error logs have always shown it as 62, the number of a read
+// past the end of a file, so it keeps that number.
+inline constexpr int kErrorCallerNameEmpty = 62;
 inline constexpr int kErrorBadFileName = 64;
 inline constexpr int kErrorPermissionDenied = 70;
 inline constexpr int kErrorPathFileAccess = 75;

@@ -284,11 +284,11 @@ TEST(DropFiles, RefusalsNameTheFileTheLineAndWhatItHeld) {
        "DOOR32.SYS: line 2: socket handle \"\" is no open socket"},
       {"DOOR32.SYS", Join(Door32SysLines("telnet", "7"), kCrLf), false, kErrorBadFileName,
        "DOOR32.SYS: line 1: comm type \"telnet\" is not 0, 1 or 2"},
-      {"CALLINFO.BBS", Join(nameless, kCrLf), false, kErrorInputPastEnd,
+      {"CALLINFO.BBS", Join(nameless, kCrLf), false, kErrorCallerNameEmpty,
        "CALLINFO.BBS: line 1: the caller's name is empty"},
-      {"DOOR32.SYS", Join(noNames, kCrLf), true, kErrorInputPastEnd,
+      {"DOOR32.SYS", Join(noNames, kCrLf), true, kErrorCallerNameEmpty,
        "DOOR32.SYS: line 6: the caller's name is empty"},
-      {"DOOR32.SYS", "", false, kErrorInputPastEnd,
+      {"DOOR32.SYS", "", false, kErrorCallerNameEmpty,
        "DOOR32.SYS: line 6: the caller's name is empty"},
   };
   for (const auto& c : cases) {
