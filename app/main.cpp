@@ -39,6 +39,7 @@
 #include "runtime/posix/board_setup.h"
 #include "runtime/posix/caller_line.h"
 #include "runtime/posix/fatal_signals.h"
+#include "runtime/posix/file_trace.h"
 #include "runtime/posix/hangup_signal.h"
 #include "runtime/posix/poll_wait.h"
 #include "runtime/posix/posix_file_system.h"
@@ -329,6 +330,17 @@ int main(int argc, char** argv) {
     return Report(ScoreReport(files, *options.scoresFormat, options.allPlayers));
   }
   if (options.check || options.removePlayer || options.newMonth) return RunSysopTool(options);
+  // Opened here, so that a relative path is where the board started the door.
+  std::unique_ptr<FileTrace> fileTrace;
+  if (options.tracePath) {
+    std::string error;
+    fileTrace = FileTrace::Open(*options.tracePath, error);
+    if (!fileTrace) {
+      std::fprintf(stderr, "quarrigan: --trace: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  Trace& trace = fileTrace ? *fileTrace : NoTrace();
   InstallHangupSignals();
   RloginVisit rlogin;
   if (options.rlogin) {
@@ -340,11 +352,13 @@ int main(int argc, char** argv) {
   SystemClock clock;
   Screen screen;
   CallerLineOfTheVisit callerLine(options);
+  callerLine.SetTrace(trace);
   PosixKeyboard keyboard(STDIN_FILENO,
                          localConsole ? KeyboardMode::kWhenTty : KeyboardMode::kNever);
   TerminalRenderer renderer(screen, STDOUT_FILENO);
   if (localConsole && !options.commandLine.empty()) renderer.Start();
   PosixFileSystem files(".");
+  files.SetTrace(trace);
   // A crash is logged as a failure is, with what the visit was doing (kept up to date below).
   ReportCrashesIn(files.Resolve(kErrorLogName), kTitleText);
   // The console socket is made the first time the wait sends output (at a wait, or an echo),
@@ -379,7 +393,7 @@ int main(int argc, char** argv) {
   // A resize wakes the wait; the flush before the next one redraws.
   wait.AddDescriptor([&renderer] { return renderer.ResizeDescriptor(); }, [](short) {});
   MergedKeyboard keys(keyboard, console);
-  Platform platform{screen, keys, callerLine, clock, files, wait};
+  Platform platform{screen, keys, callerLine, clock, files, wait, trace};
 
   Door door(platform);
   door.doingChanged = [](const std::string& doing) { SetCrashDoing(doing); };

@@ -85,6 +85,63 @@ int SocketHandleOf(const CallerInfo& info) {
   return handle;
 }
 
+const char* FormatName(DropFileFormat format) {
+  switch (format) {
+    case DropFileFormat::kCallInfo:
+      return "CALLINFO";
+    case DropFileFormat::kDoorSys:
+      return "DOOR.SYS";
+    case DropFileFormat::kDoor32Sys:
+      return "DOOR32.SYS";
+    case DropFileFormat::kDorInfo:
+      return "DORINFO";
+    case DropFileFormat::kChainTxt:
+      return "CHAIN.TXT";
+  }
+  return "";
+}
+
+void TraceLine(Door& d, std::string_view topic, const std::string& text) {
+  d.platform.trace.Line(topic, text);
+}
+
+// Every field the door takes from the drop file, as it was read (cleaned and cut).
+void TraceCallerInfo(Door& d) {
+  const CallerInfo& info = d.callerInfo;
+  if (d.givenCaller) {
+    TraceLine(d, "drop file", "none read: the caller as the connection's start-up named him");
+  } else {
+    TraceLine(d, "drop file", info.path + " read as " + FormatName(info.format));
+  }
+  const auto field = [&](const char* name, const std::string& value, int line) {
+    TraceLine(d, "drop file",
+              std::string(name) + (line > 0 ? " (line " + std::to_string(line) + ")" : "") +
+                  ": \"" + value + "\"");
+  };
+  field("name", info.name, info.nameLine);
+  if (info.aliasLine != 0) field("alias", info.alias, info.aliasLine);
+  field("port", info.portText, info.portLine);
+  if (info.socketHandleLine != 0) field("socket handle", info.socketHandle, info.socketHandleLine);
+  if (info.hasSpeedCode) field("speed code", info.speedCode, 0);
+  field("connection speed", info.connectionSpeed, 0);
+  field("data bits", info.dataBits, 0);
+  field("node", info.node, 0);
+  field("minutes left", info.minutesLeft, 0);
+  field("display mode", info.displayMode, 0);
+  field("security", info.security, 0);
+  field("location", info.location, 0);
+  TraceLine(d, "drop file",
+            info.local ? "the caller is at the board's console (local)" : "the caller is remote");
+}
+
+// The connection the command line names, as the sysop wrote it.
+std::string CommandLineConnection(const LaunchOptions& launch) {
+  if (launch.socketDescriptor) return "--socket=" + std::to_string(*launch.socketDescriptor);
+  if (launch.standardStreams) return "--stdio";
+  if (launch.connectAddress) return "--connect=" + *launch.connectAddress;
+  return "";
+}
+
 // What the board put on the command line about this node and its minutes.
 void TakeSwitches(Door& d) {
   CallerInfo& info = d.callerInfo;
@@ -114,6 +171,9 @@ void SetUpCommandLineLocalMode(Door& d) {
   d.callerInfo.minutesLeft = "999";
   d.bbsName = "DOS";
   TakeSwitches(d);
+  if (d.platform.trace.On()) {
+    TraceLine(d, "connection", "none: LOCAL on the command line, no drop file read");
+  }
 }
 
 void ReadCallerInfo(Door& d) {
@@ -141,6 +201,16 @@ void ReadCallerInfo(Door& d) {
   if (info.local && !d.launch.NamesConnection()) {
     d.localMode = 1;
     d.lineSpeedText = "Local";
+  }
+  if (d.platform.trace.On()) {
+    TraceCallerInfo(d);
+    TraceLine(d, "drop file",
+              "the caller is known as \"" + d.userName + "\"" +
+                  (byAlias ? " (the alias, --alias)" : "") +
+                  (info.local && d.launch.NamesConnection()
+                       ? "; the local mark gives way to the command line's connection"
+                       : ""));
+    if (d.localMode == 1) TraceLine(d, "connection", "none: a local visit, on this screen only");
   }
 }
 
@@ -175,11 +245,20 @@ void OpenSerialLine(Door& d) {
     d.framingText.clear();
   }
   const std::string deviceText = d.portName + ":" + d.config.lockedSpeed + d.framingText;
+  Trace& trace = d.platform.trace;
   switch (LineSourceOf(d)) {
     case LineSource::kCommandLine:
+      if (trace.On()) {
+        trace.Line("connection", "the command line's: " + CommandLineConnection(d.launch) +
+                                     (d.launch.telnet ? ", telnet" : ""));
+      }
       d.platform.serial.Open(deviceText);
       break;
     case LineSource::kDropFileSocket:
+      if (trace.On()) {
+        trace.Line("connection", "the socket handle \"" + info.socketHandle + "\" of " + info.path +
+                                     " line " + std::to_string(info.socketHandleLine));
+      }
       d.platform.serial.OpenSocket(SocketHandleOf(info));
       break;
     case LineSource::kSerialPort:
@@ -193,6 +272,7 @@ void OpenSerialLine(Door& d) {
         throw RuntimeFailure{kErrorBadFileName, LineReference(info, info.portLine) + "port \"" +
                                                     info.portText + "\" is not COM1 or COM2"};
       }
+      if (trace.On()) trace.Line("connection", "a modem, opened as " + deviceText);
       d.platform.serial.Open(deviceText);
       break;
   }

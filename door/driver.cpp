@@ -22,6 +22,10 @@ RuntimeFailure Unexpected(const std::exception& exception) {
   return RuntimeFailure{kErrorPathFileAccess, what.empty() ? "unexpected failure" : what};
 }
 
+void TraceEnding(Door& d, const std::string& text) {
+  if (d.platform.trace.On()) d.platform.trace.Line("ending", text);
+}
+
 // A second failure ends the program at once. The trap's own line is still owed when showing
 // its message is what failed.
 int EndAtOnce(Door& d) {
@@ -63,14 +67,18 @@ int RunDoor(Door& d) {
           break;
         case Step::kExit:
           ExitDoor(d);
+          TraceEnding(d, "exit status " + std::to_string(ending.Status()));
           return ending.Status();
       }
       // Start-up and the trap end by throwing; one that returns has nothing more to do.
       step = Step::kExit;
     } catch (const ProgramEnd& end) {
+      TraceEnding(d, "the program ends, status " + std::to_string(end.status));
       return end.status;
     } catch (const DoorExit&) {
       ending.reason = d.exitReason;
+      TraceEnding(d, "reason " + std::to_string(static_cast<int>(d.exitReason)) + ", \"" +
+                         ExitReasonText(d) + "\"");
       step = Step::kExit;
     } catch (const RuntimeFailure& raised) {
       failure = raised;
@@ -78,8 +86,12 @@ int RunDoor(Door& d) {
       failure = Unexpected(unexpected);
     }
     if (failure) {
+      TraceEnding(d, "failure " + std::to_string(failure->number) + ": " + failure->detail);
       d.failures.push_back(*failure);
-      if (d.trapEntered) return EndAtOnce(d);
+      if (d.trapEntered) {
+        TraceEnding(d, "a second failure: the program ends at once");
+        return EndAtOnce(d);
+      }
       d.trapEntered = true;
       ending.failure = std::move(failure);
       step = Step::kTrap;

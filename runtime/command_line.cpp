@@ -170,6 +170,9 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
       options.connectAddress = value;
     } else if (TakeValue(argument, "--dropfile", value)) {
       options.dropFilePath = value;
+    } else if (TakeValue(argument, "--trace", value)) {
+      options.tracePath = value;
+      if (value.empty()) options.error = "--trace needs a file";
     } else if (TakeValue(argument, "--socket", value)) {
       options.socketDescriptor = ParseDescriptor(value);
       if (!options.socketDescriptor) options.error = "bad descriptor in " + argument;
@@ -271,6 +274,8 @@ std::string LaunchUsage() {
          "  --who                list the visits running now\n"
          "  --watch[=NODE]       watch a running visit, or the one on node NODE\n"
          "  --console=off        this visit opens no console for --who and --watch\n"
+         "  --trace=FILE         append to FILE a line for each decision of the set-up\n"
+         "                       (drop file, connection, telnet, carrier, locks, ending)\n"
          "  --version            print the name and version\n"
          "  --help               print this text\n"
          "The sysop's tools, run in the door's folder (no visit starts):\n"

@@ -26,6 +26,7 @@ struct LaunchOptions {
   bool watch = false;                         // --watch[=NODE]: attach to a running visit
   std::string watchNode;                      // the NODE of --watch=NODE, empty for any
   bool console = true;                        // --console=off: no console socket
+  std::optional<std::string> tracePath;       // --trace=FILE: the set-up's decisions traced
   std::string error;                          // set when an option was not understood
   bool help = false;                          // --help
 

@@ -88,6 +88,9 @@ TEST(LaunchOptions, DropFileCallerAndSysopOptions) {
   EXPECT_TRUE(ParseLaunchOptions({"--version"}).version);
   EXPECT_TRUE(ParseLaunchOptions({"--who"}).who);
   EXPECT_EQ(ParseLaunchOptions({"--watch"}).watchNode, "");
+  EXPECT_FALSE(plain.tracePath);
+  EXPECT_EQ(ParseLaunchOptions({"--trace=/tmp/node1.trace", "1"}).tracePath, "/tmp/node1.trace");
+  EXPECT_NE(ParseLaunchOptions({"--trace=", "1"}).error, "");
 }
 
 TEST(LaunchOptions, DoorGameServerOptions) {

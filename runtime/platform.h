@@ -7,6 +7,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/screen.h"
 #include "runtime/serial_line.h"
+#include "runtime/trace.h"
 
 namespace quarrigan {
 
@@ -17,6 +18,7 @@ struct Platform {
   Clock& clock;
   FileSystem& files;
   InputWait& wait;
+  Trace& trace = NoTrace();
 };
 
 }  // namespace quarrigan

@@ -123,6 +123,10 @@ void CheckCarrier(Terminal& t) {
     if (t.platform.serial.ModemStatus() & kCarrierDetect) return;
   }
   t.lineLossTaken = true;
+  if (t.platform.trace.On()) {
+    t.platform.trace.Line("carrier", endRequested ? "the board asked the door to end (a signal)"
+                                                  : "no carrier detect: the caller is gone");
+  }
   Screen& screen = t.platform.screen;
   screen.SetScrollRegion(1, Screen::kRows);
   screen.ClearRegion();

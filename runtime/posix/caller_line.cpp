@@ -84,7 +84,18 @@ void CallerLine::StartFilters() {
   waiting_.clear();
   waitingPosition_ = 0;
   if (filterChoice_.utf8) filters_.push_back(std::make_unique<Utf8LineFilter>());
-  if (filterChoice_.telnet) filters_.push_back(std::make_unique<TelnetFilter>());
+  if (filterChoice_.telnet) filters_.push_back(std::make_unique<TelnetFilter>(trace_));
+  if (trace_->On()) {
+    trace_->Line("connection", std::string("filters: ") +
+                                   (filterChoice_.telnet ? "telnet" : "no telnet") +
+                                   (filterChoice_.utf8 ? ", UTF-8" : "") +
+                                   (filterChoice_.probeCharset && !filterChoice_.utf8
+                                        ? ", the terminal asked its character set"
+                                        : ""));
+    const std::optional<Millis> look = CarrierLookPeriod();
+    trace_->Line("carrier", look ? "looked at every " + std::to_string(look->count()) + " ms"
+                                 : "watched through the line's wake-ups");
+  }
   for (std::size_t i = 0; i < filters_.size(); ++i) SendFrom(i + 1, filters_[i]->Greeting());
   Flush();
   cursorReportOutstanding_ = false;
@@ -114,6 +125,13 @@ void CallerLine::ProbeCharset() {
     column = TakeCursorReport(waiting_);
   }
   cursorReportOutstanding_ = !column;
+  if (trace_->On()) {
+    trace_->Line("connection",
+                 column ? "the terminal's cursor moved to column " + std::to_string(*column) +
+                              (ReportSaysUtf8(*column) ? ": UTF-8" : ": code page 437")
+                        : "no answer from the terminal in " + std::to_string(kCharsetProbeMillis) +
+                              " ms: code page 437");
+  }
   SendFrom(0, std::string(kCharsetProbeErase));
   if (column && ReportSaysUtf8(*column)) {
     filters_.insert(filters_.begin(), std::make_unique<Utf8LineFilter>());
@@ -172,6 +190,10 @@ void CallerLine::Flush() {
   } else if (now - *outputWaitingSince_ >= writeStallLimit_) {
     // As a write that waits in vain: the caller takes nothing, so the call is over.
     outputStalled_ = true;
+    if (trace_->On()) {
+      trace_->Line("carrier", "output not taken for " + std::to_string(writeStallLimit_.count()) +
+                                  " ms: the caller is gone");
+    }
     outgoing_.clear();
     outputWaitingSince_.reset();
   }
@@ -264,8 +286,12 @@ std::optional<Millis> CallerLine::CarrierLookPeriod() const {
 
 void CallerLine::LookAtCarrier() {
   if (!transport_) return;
+  const bool lostBefore = CarrierLost();
   transport_->LookAtCarrier();
   Flush();
+  if (!lostBefore && CarrierLost() && trace_->On()) {
+    trace_->Line("carrier", "the line reports the caller gone");
+  }
 }
 
 }  // namespace quarrigan

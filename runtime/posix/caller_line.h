@@ -13,6 +13,7 @@
 #include "runtime/posix/descriptor_write.h"
 #include "runtime/posix/line_filter.h"
 #include "runtime/serial_line.h"
+#include "runtime/trace.h"
 
 namespace quarrigan {
 
@@ -43,6 +44,9 @@ class CallerLine : public SerialLine {
   static constexpr std::size_t kHeldOutputLimit = 4 * kBackedUpLimit;
   // While output waits, the line is looked at this often to find a caller who takes none.
   static constexpr Millis kOutputLookPeriod{1'000};
+
+  // Where the line's decisions are traced: its filters, the telnet options, the carrier.
+  void SetTrace(Trace& trace) { trace_ = &trace; }
 
   // With --connect, the connection is made here, so that a failure reaches the error trap.
   void Open(const std::string& deviceText) override;
@@ -102,6 +106,7 @@ class CallerLine : public SerialLine {
   // The terminal was asked for the cursor's place and has not answered: a late answer is
   // taken out of what it sends, so that it never reaches the door as keys.
   bool cursorReportOutstanding_ = false;
+  Trace* trace_ = &NoTrace();
 };
 
 }  // namespace quarrigan

@@ -443,6 +443,13 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& path, bool ex
   const auto fault = [this, &resolved] { return Fault("lock", resolved); };
   const int failure = exclusive ? TakeExclusiveLock(file.Get(), lockWaitLimit_, fault)
                                 : TakeSharedLock(file.Get(), lockWaitLimit_, fault);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  if (trace_->On()) {
+    trace_->Line("lock", Shown(resolved) + (exclusive ? " (exclusive): " : " (shared): ") +
+                             (failure == 0 ? "taken after " : "not taken after ") +
+                             std::to_string(waited.count()) + " ms");
+  }
   if (failure == ETIMEDOUT) {
     throw RuntimeFailure{kErrorPathFileAccess, Shown(resolved) +
                                                    ": lock: still held by another process after " +

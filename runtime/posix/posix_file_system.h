@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/file_system.h"
+#include "runtime/trace.h"
 
 struct stat;
 
@@ -39,6 +40,8 @@ class PosixFileSystem : public FileSystem {
 
   void SetFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
   void SetLockWaitLimit(std::chrono::milliseconds limit) { lockWaitLimit_ = limit; }
+  // Where each lock's wait is traced.
+  void SetTrace(Trace& trace) { trace_ = &trace; }
   // The longest time a lock was waited for, for measurements.
   std::chrono::nanoseconds LongestLockWait() const { return longestLockWait_; }
   // The path as opened: absolute paths as they are, relative ones under the base folder.
@@ -86,6 +89,7 @@ class PosixFileSystem : public FileSystem {
   std::string baseFolder_;
   FaultHook faultHook_;
   std::chrono::milliseconds lockWaitLimit_ = kDefaultLockWaitLimit;
+  Trace* trace_ = &NoTrace();
   std::chrono::nanoseconds longestLockWait_{0};
   unsigned temporaryCount_ = 0;
 };

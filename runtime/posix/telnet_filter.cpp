@@ -21,6 +21,57 @@ constexpr char kCarriageReturn = '\r';
 bool WeWill(unsigned char option) { return option == kEcho || option == kSuppressGoAhead; }
 bool TheyMay(unsigned char option) { return option == kSuppressGoAhead || option == kBinary; }
 
+std::string VerbName(unsigned char verb) {
+  switch (verb) {
+    case kWill:
+      return "WILL";
+    case kWont:
+      return "WONT";
+    case kDo:
+      return "DO";
+    default:
+      return "DONT";
+  }
+}
+
+std::string OptionName(unsigned char option) {
+  switch (option) {
+    case kBinary:
+      return "BINARY";
+    case kEcho:
+      return "ECHO";
+    case kSuppressGoAhead:
+      return "SUPPRESS-GO-AHEAD";
+    case 24:
+      return "TERMINAL-TYPE";
+    case 31:
+      return "NAWS";
+    case 32:
+      return "TERMINAL-SPEED";
+    case 33:
+      return "TOGGLE-FLOW-CONTROL";
+    case 34:
+      return "LINEMODE";
+    case 36:
+      return "ENVIRON";
+    case 39:
+      return "NEW-ENVIRON";
+    default:
+      return "option " + std::to_string(option);
+  }
+}
+
+// The commands in `bytes`, each IAC VERB OPTION, by name.
+std::string CommandNames(std::string_view bytes) {
+  std::string names;
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    if (!names.empty()) names += ", ";
+    names += VerbName(static_cast<unsigned char>(bytes[i + 1])) + " " +
+             OptionName(static_cast<unsigned char>(bytes[i + 2]));
+  }
+  return names;
+}
+
 void Command(std::string& out, unsigned char verb, unsigned char option) {
   out += static_cast<char>(kIac);
   out += static_cast<char>(verb);
@@ -37,6 +88,7 @@ std::string TelnetFilter::Greeting() {
   ours_[kEcho] = Option::kAsked;
   ours_[kSuppressGoAhead] = Option::kAsked;
   theirs_[kSuppressGoAhead] = Option::kAsked;
+  if (trace_ && trace_->On()) trace_->Line("telnet", "sent " + CommandNames(greeting));
   return greeting;
 }
 
@@ -81,6 +133,16 @@ void TelnetFilter::Receive(std::string_view received, std::string& data, std::st
 }
 
 void TelnetFilter::Negotiate(unsigned char verb, unsigned char option, std::string& replies) {
+  const std::size_t repliedBefore = replies.size();
+  Answer(verb, option, replies);
+  if (trace_ && trace_->On()) {
+    const std::string answer = CommandNames(std::string_view(replies).substr(repliedBefore));
+    trace_->Line("telnet", "received " + VerbName(verb) + " " + OptionName(option) + "; " +
+                               (answer.empty() ? "no answer needed" : "answered " + answer));
+  }
+}
+
+void TelnetFilter::Answer(unsigned char verb, unsigned char option, std::string& replies) {
   const bool aboutUs = verb == kDo || verb == kDont;
   const bool enable = verb == kDo || verb == kWill;
   Option& state = aboutUs ? ours_[option] : theirs_[option];

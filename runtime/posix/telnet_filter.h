@@ -7,11 +7,15 @@
 #include <string_view>
 
 #include "runtime/posix/line_filter.h"
+#include "runtime/trace.h"
 
 namespace quarrigan {
 
 class TelnetFilter : public LineFilter {
  public:
+  // The options sent and received are traced where a trace is given.
+  explicit TelnetFilter(Trace* trace = nullptr) : trace_(trace) {}
+
   // IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD, IAC DO SUPPRESS-GO-AHEAD: the client leaves the
   // echo to the door and sends each key as it is typed.
   std::string Greeting() override;
@@ -37,12 +41,14 @@ class TelnetFilter : public LineFilter {
   enum class Option : std::uint8_t { kOff, kOn, kAsked };
 
   void Negotiate(unsigned char verb, unsigned char option, std::string& replies);
+  void Answer(unsigned char verb, unsigned char option, std::string& replies);
 
   Parse parse_ = Parse::kData;
   unsigned char verb_ = 0;
   bool afterCr_ = false;
   std::array<Option, 256> ours_{};    // what we do: WILL / WONT
   std::array<Option, 256> theirs_{};  // what the client does: DO / DONT
+  Trace* trace_;
 };
 
 }  // namespace quarrigan
