@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "door/driver.h"
-#include "game/score_file.h"
 #include "runtime/clock.h"
 #include "runtime/platform.h"
 #include "runtime/posix/posix_file_system.h"
@@ -32,6 +31,7 @@
 #include "testing/fake_wait.h"
 #include "testing/manual_clock.h"
 #include "visit/door.h"
+#include "visit/score_table.h"
 
 namespace quarrigan {
 namespace {

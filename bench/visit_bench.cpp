@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "game/score_file.h"
 #include "reports/bulletin_text.h"
 #include "runtime/posix/terminal_renderer.h"
 #include "runtime/screen.h"
 #include "runtime/text.h"
 #include "testing/golden_coins.h"
 #include "testing/memory_board.h"
+#include "visit/score_table.h"
 
 namespace quarrigan {
 namespace {
