@@ -145,8 +145,23 @@ std::string CommandLineConnection(const LaunchOptions& launch) {
 // What the board put on the command line about this node and its minutes.
 void TakeSwitches(Door& d) {
   CallerInfo& info = d.callerInfo;
-  if ((info.node.empty() || info.nodeFromFileName) && d.launch.node) info.node = *d.launch.node;
-  if (d.launch.minutesLeft) info.minutesLeft = *d.launch.minutesLeft;
+  const bool traced = d.platform.trace.On();
+  if ((info.node.empty() || info.nodeFromFileName) && d.launch.node) {
+    if (traced) {
+      d.platform.trace.Line(
+          "drop file",
+          "node \"" + *d.launch.node + "\" from -N" +
+              (info.node.empty() ? "" : ", over the file name's \"" + info.node + "\""));
+    }
+    info.node = *d.launch.node;
+  }
+  if (d.launch.minutesLeft) {
+    if (traced) {
+      d.platform.trace.Line("drop file", "minutes left \"" + *d.launch.minutesLeft +
+                                             "\" from -T, over \"" + info.minutesLeft + "\"");
+    }
+    info.minutesLeft = *d.launch.minutesLeft;
+  }
 }
 
 }  // namespace
@@ -184,6 +199,8 @@ void ReadCallerInfo(Door& d) {
         d.launch.dropFilePath ? *d.launch.dropFilePath : d.config.doorInfoPath;
     d.callerInfo = ReadDropFile(path, d.platform.files.ReadFile(path, kDropFileLimit));
   }
+  // As read, before anything is refused: what a refused file held is what the sysop looks for.
+  if (d.platform.trace.On()) TraceCallerInfo(d);
   TakeSwitches(d);
   const CallerInfo& info = d.callerInfo;
   // A caller without a handle is known by the real name, as where the format has no alias.
@@ -203,7 +220,6 @@ void ReadCallerInfo(Door& d) {
     d.lineSpeedText = "Local";
   }
   if (d.platform.trace.On()) {
-    TraceCallerInfo(d);
     TraceLine(d, "drop file",
               "the caller is known as \"" + d.userName + "\"" +
                   (byAlias ? " (the alias, --alias)" : "") +

@@ -36,7 +36,8 @@ def visit(program, folder, extra):
     board.listen(1)
     board.settimeout(READ_LIMIT_SECONDS)
     port = board.getsockname()[1]
-    command = [program, "--connect=127.0.0.1:%d" % port, "--telnet", "--dropfile=DOOR32.SYS"]
+    command = [program, "--connect=127.0.0.1:%d" % port, "--telnet", "--dropfile=DOOR32.SYS",
+               "-T", "30"]
     child = subprocess.Popen(command + extra + ["1"], cwd=folder, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -86,6 +87,7 @@ def main():
                 'drop file: name (line 6): "Tess Trace"',
                 'drop file: alias (line 7): "Tessie"',
                 'drop file: minutes left: "58"',
+                'drop file: minutes left "30" from -T, over "58"',
                 "drop file: the caller is at the board's console (local)",
                 'drop file: the caller is known as "Tess Trace"; the local mark gives way to '
                 "the command line's connection",
