@@ -83,7 +83,9 @@ bool WatcherSession::Connect(const std::string& address, char mode) {
 
 bool WatcherSession::AwaitAnswer(std::chrono::milliseconds limit) {
   const auto giveUp = std::chrono::steady_clock::now() + limit;
-  const auto answered = [this] { return roleKnown_ || summary_.has_value() || ended_; };
+  const auto answered = [this] {
+    return roleKnown_ || summary_.has_value() || ended_ || OtherWire() || !why_.empty();
+  };
   while (fd_ >= 0 && !answered()) {
     if (!Receive()) break;
     if (answered()) break;
@@ -93,11 +95,18 @@ bool WatcherSession::AwaitAnswer(std::chrono::milliseconds limit) {
     pollfd entry{fd_, POLLIN, 0};
     poll(&entry, 1, static_cast<int>(left.count()));
   }
-  return answered();
+  if (OtherWire()) {
+    why_ = "that visit runs another version of quarrigan (wire " + std::to_string(visitWire_) +
+           ", this is " + std::to_string(wire::kWireVersion) + ")";
+  }
+  if (!why_.empty()) return false;
+  if (answered()) return true;
+  why_ = closed_ ? "closed the connection without an answer" : "not answering";
+  return false;
 }
 
 bool WatcherSession::Receive() {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || OtherWire()) return false;
   char buffer[16384];
   bool open = true;
   for (;;) {
@@ -110,7 +119,21 @@ bool WatcherSession::Receive() {
     open = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     break;
   }
+  closed_ = !open;
   while (std::optional<Frame> frame = reader_.Next()) {
+    if (visitWire_ == 0) {
+      // The first frame says the wire, or is already an answer of the first wire.
+      visitWire_ = 1;
+      if (frame->kind == wire::kVersion) {
+        visitWire_ = frame->payload.size() == 1 ? static_cast<unsigned char>(frame->payload[0]) : 0;
+        if (visitWire_ == 0) {
+          why_ = "its first answer is not a visit's";
+          return false;
+        }
+        continue;
+      }
+    }
+    if (OtherWire()) return false;  // its frames may mean something else
     switch (frame->kind) {
       case wire::kScreen:
         if (!ApplyScreenChanges(frame->payload, mirror_)) open = false;
@@ -127,6 +150,10 @@ bool WatcherSession::Receive() {
         break;
       case wire::kAbout:
         summary_ = DecodeSummary(frame->payload);
+        break;
+      case wire::kRefused:
+        why_ = "refused: " + frame->payload;
+        open = false;
         break;
       default:
         break;

@@ -31,8 +31,15 @@ class WatcherSession {
   int Descriptor() const { return fd_; }
 
   // Waits, up to the limit, for the visit's first answer: the role for a watcher, the summary
-  // for a listing. False when none came (a visit that accepts but does not answer).
+  // for a listing. False when none came, and Why() says why: not answering (a visit that
+  // accepts but does not answer), closed without an answer, refused by the visit, or another
+  // wire (OtherWire()).
   bool AwaitAnswer(std::chrono::milliseconds limit);
+
+  // The wire the visit speaks: 0 until it has answered, 1 for a visit that said no version.
+  int VisitWire() const { return visitWire_; }
+  // A visit of another wire: nothing more it sends is applied.
+  bool OtherWire() const { return visitWire_ != 0 && visitWire_ != wire::kWireVersion; }
 
   // Reads what has come, without blocking, and applies it. False once the visit has closed
   // the connection.
@@ -52,6 +59,8 @@ class WatcherSession {
   int fd_ = -1;
   bool nobody_ = false;
   std::string why_;
+  int visitWire_ = 0;
+  bool closed_ = false;
   FrameReader reader_;
   Screen mirror_;
   bool hasKeys_ = false;

@@ -246,6 +246,13 @@ void ConsoleSocket::Accept() {
     }
     if (peers_.size() >= kMaxPeers) {
       log_("too many console connections; one refused");
+      // A few bytes on a connection just made: the kernel takes them without a wait.
+      WriteAvailable(
+          fd,
+          EncodeVersion() +
+              EncodeFrame(wire::kRefused, "it takes no more than " + std::to_string(kMaxPeers) +
+                                              " console connections at once"),
+          true);
       close(fd);
       continue;
     }
@@ -285,6 +292,7 @@ void ConsoleSocket::Handle(Peer& peer, const Frame& frame) {
     VisitSummary summary = summary_ ? summary_() : VisitSummary{};
     summary.node = node_;
     summary.watchers = std::to_string(WatcherCount());
+    peer.outgoing += EncodeVersion();
     Send(peer, wire::kAbout, EncodeSummary(summary));
     peer.closing = true;
   } else if (frame.kind == wire::kHello && frame.payload == std::string(1, wire::kModeWatch) &&
@@ -293,6 +301,7 @@ void ConsoleSocket::Handle(Peer& peer, const Frame& frame) {
     peer.copy = std::make_unique<ScreenCopy>();
     peer.hasKeys = std::none_of(peers_.begin(), peers_.end(),
                                 [](const auto& other) { return other->hasKeys; });
+    peer.outgoing += EncodeVersion();
     Send(peer, wire::kRole,
          std::string(1, peer.hasKeys ? wire::kRoleKeys : wire::kRoleWatchOnly) + node_);
   } else if (frame.kind == wire::kKey && peer.hasKeys && !frame.payload.empty() &&

@@ -276,6 +276,25 @@ TEST_F(ConsoleSocketTest, FirstWatcherHasTheKeysUntilItLeaves) {
   EXPECT_EQ(console->ReadKey(), std::string("\0D", 2));
 }
 
+TEST_F(ConsoleSocketTest, ConnectionBeyondTheLastItTakesIsToldWhyBeforeItIsClosed) {
+  auto console = MakeConsole();
+  ASSERT_TRUE(console->Open("2"));
+  std::vector<std::unique_ptr<WatcherSession>> watchers;
+  for (int i = 0; i < 16; ++i) {
+    watchers.push_back(std::make_unique<WatcherSession>());
+    ASSERT_TRUE(watchers.back()->Connect(console->Path(), wire::kModeWatch));
+    console->Service();
+  }
+  EXPECT_EQ(console->WatcherCount(), 16);
+  WatcherSession refused;
+  ASSERT_TRUE(refused.Connect(console->Path(), wire::kModeWatch));
+  console->Service();
+  EXPECT_FALSE(refused.AwaitAnswer(std::chrono::milliseconds(200)));
+  EXPECT_EQ(refused.Why(), "refused: it takes no more than 16 console connections at once");
+  EXPECT_THAT(log_, HasSubstr("too many console connections; one refused"));
+  EXPECT_EQ(console->WatcherCount(), 16);
+}
+
 TEST_F(ConsoleSocketTest, ListingAsksForTheSummaryWithoutBecomingAWatcher) {
   auto console = MakeConsole();
   ASSERT_TRUE(console->Open("2"));

@@ -188,8 +188,11 @@ int RunWho(const std::string& folderName, std::FILE* out) {
     if (!session.Connect(folder.Address(name), wire::kModeAsk)) {
       if (session.NobodyThere()) continue;  // ended or killed
       rest = "(" + session.Why() + ")\n";
-    } else if (!session.AwaitAnswer(kConsoleAnswerLimit) || !session.Summary()) {
-      rest = "(not answering)\n";
+    } else if (!session.AwaitAnswer(kConsoleAnswerLimit) && session.OtherWire()) {
+      rest = "(another version of quarrigan: wire " + std::to_string(session.VisitWire()) +
+             ", this is " + std::to_string(wire::kWireVersion) + ")\n";
+    } else if (!session.Summary()) {
+      rest = "(" + (session.Why().empty() ? std::string("not answering") : session.Why()) + ")\n";
     } else {
       const VisitSummary& summary = *session.Summary();
       // Padded while still one byte a character, so that letters above 127 keep the columns.
@@ -242,7 +245,9 @@ int RunWatch(const std::string& folderName, const std::string& node) {
   }
   // A visit that took the connection but says nothing (stopped, say) is named, not waited on.
   if (!session.AwaitAnswer(kConsoleAnswerLimit)) {
-    std::fprintf(stderr, "quarrigan: %s: not answering.\n", shown.c_str());
+    const char* advice =
+        session.OtherWire() ? "; watch it with the program it was started with" : "";
+    std::fprintf(stderr, "quarrigan: %s: %s%s.\n", shown.c_str(), session.Why().c_str(), advice);
     return 1;
   }
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return FollowUnseen(session);

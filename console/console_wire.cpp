@@ -31,6 +31,10 @@ std::string EncodeFrame(char kind, std::string_view payload) {
   return frame;
 }
 
+std::string EncodeVersion() {
+  return EncodeFrame(wire::kVersion, std::string(1, static_cast<char>(wire::kWireVersion)));
+}
+
 std::optional<Frame> FrameReader::Next() {
   if (buffer_.size() < wire::kHeaderSize) return std::nullopt;
   const std::size_t length = TwoBytesAt(buffer_, 1);

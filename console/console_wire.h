@@ -19,13 +19,20 @@ inline constexpr char kHello = 'H';  // payload: kModeWatch or kModeAsk
 inline constexpr char kKey = 'K';    // payload: one key as the door's key codes
 inline constexpr char kModeWatch = 'w';
 inline constexpr char kModeAsk = 'q';
-// From the visit to the console program.
-inline constexpr char kScreen = 'S';  // cursor, then the cells that changed
-inline constexpr char kRole = 'R';    // payload: kRoleKeys or kRoleWatchOnly, then the node name
-inline constexpr char kAbout = 'A';   // payload: the visit's summary, fields split by tabs
-inline constexpr char kEnded = 'E';   // payload: how the visit ended
+// From the visit to the console program. kVersion comes first, before any other answer.
+inline constexpr char kVersion = 'V';  // payload: one byte, kWireVersion
+inline constexpr char kRefused = 'N';  // payload: why the visit takes no connection from it
+inline constexpr char kScreen = 'S';   // cursor, then the cells that changed
+inline constexpr char kRole = 'R';     // payload: kRoleKeys or kRoleWatchOnly, then the node name
+inline constexpr char kAbout = 'A';    // payload: the visit's summary, fields split by tabs
+inline constexpr char kEnded = 'E';    // payload: how the visit ended
 inline constexpr char kRoleKeys = 'k';
 inline constexpr char kRoleWatchOnly = 'o';
+
+// Running visits keep the program they were started with while the console program may be a
+// newer one, so the visit says which wire it speaks. A visit of the first wire said nothing and
+// counts as 1; a console program of that wire skips the version, as any kind it does not know.
+inline constexpr int kWireVersion = 2;
 
 inline constexpr std::size_t kHeaderSize = 3;
 inline constexpr std::size_t kMaxPayload = 0xFFFF;
@@ -38,6 +45,9 @@ struct Frame {
 
 // A payload longer than the limit is cut, so that the frame stays well formed.
 std::string EncodeFrame(char kind, std::string_view payload);
+
+// The visit's first frame on every connection.
+std::string EncodeVersion();
 
 // Collects received bytes and gives back whole frames.
 class FrameReader {

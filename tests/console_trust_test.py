@@ -3,6 +3,7 @@
 real door and `--who` / `--watch`, each console program's run bounded so that a hang fails."""
 
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -13,6 +14,16 @@ from console_watch_test import DOOR, PATIENCE, DoorFolder, Terminal, wait_for
 # A console program gives a visit two seconds to answer; this is the most one may take.
 CONSOLE_LIMIT = 3.0
 NOBODY = 65534
+
+
+def frame(kind, payload):
+    return kind + len(payload).to_bytes(2, "big") + payload
+
+
+# A visit's first answer to a watcher: its wire's version, then "you have the keys on node 1".
+WIRE = 2
+ROLE = frame(b"R", b"k1")
+ANSWER = frame(b"V", bytes([WIRE])) + ROLE
 
 
 class TrustTest(DoorFolder, unittest.TestCase):
@@ -66,9 +77,10 @@ class TrustTest(DoorFolder, unittest.TestCase):
         line.close()
         self.assertEqual(door.wait(timeout=PATIENCE), 0)
 
-    def plant_listener(self, path, uid=None):
-        """A process listening at path that answers like a visit and reports every byte it is
-        sent on a pipe; as another user when uid is given. Returns its pid and the pipe."""
+    def plant_listener(self, path, uid=None, answer=ANSWER, then_close=False):
+        """A process listening at path that answers like a visit (or with the answer given,
+        closing the connection after it when told) and reports every byte it is sent on a pipe;
+        as another user when uid is given. Returns the pipe."""
         planted = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         planted.bind(path)
         reader, writer = os.pipe()
@@ -85,8 +97,8 @@ class TrustTest(DoorFolder, unittest.TestCase):
                     connection, _ = planted.accept()
                     connection.settimeout(1.0)
                     try:
-                        connection.sendall(b"R\x00\x02k1")  # "you have the keys on node 1"
-                        while data := connection.recv(4096):
+                        connection.sendall(answer)
+                        while not then_close and (data := connection.recv(4096)):
                             os.write(writer, data)
                     except OSError:
                         pass
@@ -157,6 +169,37 @@ class TrustTest(DoorFolder, unittest.TestCase):
                          r"root\)$")
         # Connected, and then not even greeted: no key of the sysop's could have reached it.
         self.assertEqual(self.received(reader), b"")
+
+    def test_visit_of_another_version_or_that_refuses_is_named_with_the_reason(self):
+        os.mkdir(self.run_folder(), 0o700)
+        other = "another version of quarrigan: wire %d, this is " + str(WIRE)
+        watch_other = ("that visit runs another version of quarrigan (wire %d, this is " +
+                       str(WIRE) + "); watch it with the program it was started with")
+        cases = [
+            ("a visit of the first wire, which says no version", ROLE, False,
+             other % 1, watch_other % 1),
+            ("a visit of a later wire", frame(b"V", bytes([WIRE + 1])) + ROLE, False,
+             other % (WIRE + 1), watch_other % (WIRE + 1)),
+            ("a visit that refuses", frame(b"V", bytes([WIRE])) + frame(b"N", b"too busy"), True,
+             "refused: too busy", "refused: too busy"),
+            ("a visit that closes at once", b"", True,
+             "closed the connection without an answer", "closed the connection without an answer"),
+        ]
+        for what, answer, then_close, listed, told in cases:
+            with self.subTest(what):
+                path = os.path.join(self.run_folder(), "node-1.sock")
+                if os.path.exists(path):
+                    os.unlink(path)
+                self.plant_listener(path, answer=answer, then_close=then_close)
+                listing = self.console("--who")
+                self.assertEqual(listing.returncode, 0)
+                self.assertRegex(listing.stdout, r"(?m)^1 +\(" + re.escape(listed) + r"\)$")
+                for option in ("--watch", "--watch=1"):
+                    result = self.console(option)
+                    self.assertEqual(result.returncode, 1, option)
+                    self.assertEqual(result.stdout, "", option)
+                    self.assertEqual(result.stderr, "quarrigan: run/node-1.sock: " + told + ".\n",
+                                     option)
 
     def test_socket_goes_from_the_folder_it_was_made_in_when_that_was_moved(self):
         door, line = self.start_door()
