@@ -26,6 +26,7 @@ namespace quarrigan {
 namespace {
 
 constexpr int kAnswerMillis = 2000;  // a visit in a wait answers at once; a stuck one is named
+constexpr const char* kNoVisit = "no visit is running in this door folder";
 
 volatile sig_atomic_t resized = 0;
 
@@ -49,6 +50,32 @@ TerminalSize SizeOf(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
   return {size.ws_row, size.ws_col};
+}
+
+// Lines of at most width columns, broken between words (a word longer than a line is cut).
+std::string WrapWords(const std::string& text, int width) {
+  const std::size_t limit = static_cast<std::size_t>(width > 0 ? width : Screen::kColumns);
+  std::string wrapped;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    while (!word.empty()) {
+      if (!line.empty() && line.size() + 1 + word.size() <= limit) {
+        line += " " + word;
+        word.clear();
+      } else if (line.empty()) {
+        line = word.substr(0, limit);
+        word.erase(0, line.size());
+      } else {
+        wrapped += line + "\r\n";
+        line.clear();
+      }
+    }
+  }
+  return wrapped + line + "\r\n";
 }
 
 void WriteText(int fd, const std::string& text) {
@@ -91,14 +118,19 @@ std::string ChooseSocket(const ConsoleFolder& folder, const std::string& node, s
   }
   if (live.size() == 1) return live.front();
   if (live.empty()) {
-    why = "no visit is running in this door folder" + refusals;
-  } else {
-    why = "several visits are running (";
-    for (std::size_t i = 0; i < live.size(); ++i) {
-      why += (i == 0 ? "" : ", ") + NodeWords(ConsoleSocketLabel(live[i]));
-    }
-    why += "); name one with --watch=NODE";
+    why = std::string(kNoVisit) + refusals;
+    return "";
   }
+  // A visit known by its process is named by its process number: --watch=4711.
+  std::string visits;
+  std::string choices;
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    const std::string label = ConsoleSocketLabel(live[i]);
+    const std::string between = i == 0 ? "" : i + 1 == live.size() ? " or " : ", ";
+    visits += (i == 0 ? "" : ", ") + NodeWords(label);
+    choices += between + "--watch=" + (label.rfind("pid ", 0) == 0 ? label.substr(4) : label);
+  }
+  why = "several visits are running (" + visits + "); name one with " + choices;
   return "";
 }
 
@@ -208,8 +240,8 @@ int RunWho(const std::string& folderName, std::FILE* out) {
     labelWidth = std::max(labelWidth, rows.back().first.size());
   }
   if (rows.empty()) {
-    std::fputs("No visit is running in this door folder.\n", out);
-    return 0;
+    std::fprintf(stderr, "quarrigan: %s.\n", kNoVisit);
+    return 1;
   }
   const auto labelled = [labelWidth](std::string label, const std::string& rest) {
     label.resize(labelWidth, ' ');
@@ -227,7 +259,7 @@ int RunWho(const std::string& folderName, std::FILE* out) {
 int RunWatch(const std::string& folderName, const std::string& node) {
   ConsoleFolder folder;
   if (!OpenFolder(folder, folderName)) return 1;
-  std::string why = "no visit is running in this door folder";
+  std::string why = kNoVisit;
   const std::string name = folder.IsOpen() ? ChooseSocket(folder, node, why) : "";
   if (name.empty()) {
     std::fprintf(stderr, "quarrigan: %s.\n", why.c_str());
@@ -272,10 +304,12 @@ int RunWatch(const std::string& folderName, const std::string& node) {
       CatchResize();
       DrawNoteBelow(session, size.rows);
     } else {
-      WriteText(STDOUT_FILENO, "\x1b[2J\x1b[HThis terminal is " + std::to_string(size.columns) +
-                                   "x" + std::to_string(size.rows) +
-                                   "; the visit's screen needs 80x25. Make it larger, or press "
-                                   "Ctrl-] to leave.\r\n");
+      WriteText(STDOUT_FILENO,
+                "\x1b[2J\x1b[H" + WrapWords("This terminal is " + std::to_string(size.columns) +
+                                                "x" + std::to_string(size.rows) +
+                                                "; the visit's screen needs 80x25. Make it "
+                                                "larger, or press Ctrl-] to leave.",
+                                            size.columns));
     }
   };
   startOrTell();

@@ -41,10 +41,10 @@ def callinfo(name):
 class Terminal:
     """A pyte screen fed from a descriptor."""
 
-    def __init__(self, fd, encoding, rows=25, home_on_clear=False):
+    def __init__(self, fd, encoding, rows=25, home_on_clear=False, columns=80):
         self.fd = fd
         self.encoding = encoding
-        self.screen = pyte.Screen(80, rows)
+        self.screen = pyte.Screen(columns, rows)
         self.stream = pyte.Stream(self.screen)
         self.raw = b""
         # An ANSI-BBS terminal homes the cursor when it clears the screen; pyte does not.
@@ -120,16 +120,16 @@ class DoorFolder:
         self.addCleanup(ours.close)
         return door, ours
 
-    def start_watcher(self, rows=25, option="--watch"):
+    def start_watcher(self, rows=25, option="--watch", columns=80):
         master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         watcher = subprocess.Popen([os.path.abspath(DOOR), option],
                                    cwd=self.folder, stdin=slave, stdout=slave, stderr=slave,
                                    start_new_session=True)
         os.close(slave)
         self.processes.append(watcher)
         self.addCleanup(os.close, master)
-        return watcher, master, Terminal(master, "utf-8", rows)
+        return watcher, master, Terminal(master, "utf-8", rows, columns=columns)
 
     def run_folder(self):
         return os.path.join(self.folder, "run")
@@ -143,9 +143,21 @@ class DoorFolder:
         # The socket is made at the visit's first wait, which may come after its first words.
         wait_for([terminal], lambda: len(self.socket_files()) == 1, "the console socket")
 
+    def console_program(self, option):
+        return subprocess.run([os.path.abspath(DOOR), option], cwd=self.folder,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=PATIENCE)
+
     def who(self):
-        return subprocess.run([os.path.abspath(DOOR), "--who"], cwd=self.folder,
-                              capture_output=True, text=True, timeout=PATIENCE).stdout
+        return self.console_program("--who").stdout
+
+    def assert_no_visit(self):
+        # Both programs say it alike: a failure, on standard error.
+        for option in ("--who", "--watch"):
+            result = self.console_program(option)
+            self.assertEqual((result.returncode, result.stdout, result.stderr),
+                             (1, "", "quarrigan: no visit is running in this door folder.\n"),
+                             option)
 
 
 class WatchTest(DoorFolder, unittest.TestCase):
@@ -246,20 +258,24 @@ class WatchTest(DoorFolder, unittest.TestCase):
         self.assertEqual(self.socket_files(), [])
 
     def test_small_terminal_is_told_and_no_visit_is_named(self):
-        watcher = subprocess.run([os.path.abspath(DOOR), "--watch"], cwd=self.folder,
-                                 capture_output=True, text=True, timeout=PATIENCE)
-        self.assertEqual(watcher.returncode, 1)
-        self.assertIn("no visit is running", watcher.stderr)
-        self.assertIn("No visit is running", self.who())
+        self.assert_no_visit()
+        os.mkdir(self.run_folder(), 0o700)  # an empty folder is no visit either
+        self.assert_no_visit()
 
         door, line = self.start_door()
         caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
         wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
         self.wait_for_socket(caller)
-        small, keys, screen = self.start_watcher(24)
-        wait_for([screen], lambda: "needs 80x25" in screen.text(), "the size message")
+        small, keys, screen = self.start_watcher(24, columns=40)
+        wait_for([screen], lambda: "leave." in screen.text(), "the size message")
         self.assertNotIn("Press", screen.text())
+        # Broken between words, each line within the terminal's 40 columns.
+        told = [row for row in screen.text().splitlines() if row]
+        self.assertEqual(" ".join(told), "This terminal is 40x24; the visit's screen needs "
+                         "80x25. Make it larger, or press Ctrl-] to leave.")
+        self.assertGreater(len(told), 2)
         os.write(keys, F10)  # not sent while the visit cannot be seen
+        screen.screen.resize(25, 80)
         fcntl.ioctl(keys, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         os.kill(small.pid, signal.SIGWINCH)
         wait_for([screen], lambda: "Press" in screen.text(), "the screen once it fits")
@@ -285,7 +301,7 @@ class WatchTest(DoorFolder, unittest.TestCase):
         door.kill()
         door.wait()
         self.assertEqual(self.socket_files(), ["node-2.sock"])
-        self.assertIn("No visit is running", self.who())
+        self.assert_no_visit()
 
         door, line = self.start_door("--dropfile=DOOR32.SYS")
         caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
@@ -321,6 +337,12 @@ class WatchTest(DoorFolder, unittest.TestCase):
             self.assertEqual(row[left:left + 4], minutes.rjust(4), (header, row))
             self.assertEqual(row[header.index("DOING"):].split()[0], "title", (header, row))
         self.assertIn("JOS\u00c9 DOE", self.who())
+        # Without a node, --watch names what it can take, process numbers too.
+        pid = next(door.pid for door, _ in visits if "--dropfile=DOOR32.SYS" not in door.args)
+        result = self.console_program("--watch")
+        self.assertEqual((result.returncode, result.stdout), (1, ""))
+        self.assertEqual(result.stderr, "quarrigan: several visits are running (node 2, process "
+                         "%d); name one with --watch=2 or --watch=%d.\n" % (pid, pid))
 
     def test_script_without_a_terminal_follows_the_visit_to_its_end(self):
         door, line = self.start_door()
