@@ -361,6 +361,26 @@ class WatchTest(DoorFolder, unittest.TestCase):
         self.assertRegex(out, r"The visit of process \d+ has ended: Carrier Dropped.\n$")
         self.assertEqual(door.wait(timeout=PATIENCE), 0)
 
+    def test_visit_killed_while_followed_is_named_by_its_node(self):
+        with open(os.path.join(self.folder, "DOOR32.SYS"), "w", newline="") as out:
+            out.write("".join(line + "\r\n" for line in (
+                "2", "-1", "38400", "Sample BBS", "7", "JOHN DOE", "Johnny", "10", "45", "1",
+                "2")))
+        door, line = self.start_door("--dropfile=DOOR32.SYS")
+        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        wait_for([caller], lambda: self.socket_files() == ["node-2.sock"], "the socket")
+        follower = subprocess.Popen([os.path.abspath(DOOR), "--watch=2"], cwd=self.folder,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
+        self.processes.append(follower)
+        wait_for([caller], lambda: re.search(r"title +\S+ +1$", self.who(), re.M),
+                 "the follower to attach")
+        door.kill()
+        door.wait()
+        out, err = follower.communicate(timeout=PATIENCE)
+        self.assertEqual((follower.returncode, err), (1, ""))
+        self.assertTrue(out.endswith("\nThe visit on node 2 went away without a word.\n"), out)
+
     def test_socket_is_removed_on_every_way_out_and_absent_when_turned_off(self):
         # (signal, how the door ends): the hang-up signals end the visit through its exit, the
         # others kill the program.
