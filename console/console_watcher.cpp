@@ -25,7 +25,6 @@ namespace quarrigan {
 
 namespace {
 
-constexpr int kAnswerMillis = 2000;  // a visit in a wait answers at once; a stuck one is named
 constexpr const char* kNoVisit = "no visit is running in this door folder";
 
 volatile sig_atomic_t resized = 0;
