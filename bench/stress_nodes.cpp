@@ -27,7 +27,7 @@
 #include "runtime/screen.h"
 #include "runtime/text.h"
 #include "testing/fake_keyboard.h"
-#include "testing/fake_serial_line.h"
+#include "testing/fake_line.h"
 #include "testing/fake_wait.h"
 #include "testing/manual_clock.h"
 #include "visit/door.h"
@@ -119,7 +119,7 @@ int RunVisit(const std::string& folder, int node, const std::string& player, int
   ManualClock clock(2026, 12, day, 12, 0, node % 60);
   Screen screen;
   FakeKeyboard keyboard(clock);
-  FakeSerialLine caller(clock);
+  FakeLine caller(clock);
   PosixFileSystem files(folder);
   files.SetFaultHook(std::move(countWrites));
   FakeWait wait(clock, keyboard, caller);

@@ -233,7 +233,8 @@ void ReadCallerInfo(Door& d) {
 void DeriveLineSettings(Door& d) {
   const CallerInfo& info = d.callerInfo;
   d.portName = info.portName;
-  // Only a modem has registers; a socket or a stream has no DTR to raise.
+  // The classic port addresses, for a modem on COM1 or COM2 alone; a port without them is one
+  // the door does not open.
   if (LineSourceOf(d) == LineSource::kSerialPort) {
     if (d.portName == "COM1") {
       d.modemControlPort = 0x3FC;
@@ -268,14 +269,14 @@ void OpenSerialLine(Door& d) {
         trace.Line("connection", "the command line's: " + CommandLineConnection(d.launch) +
                                      (d.launch.telnet ? ", telnet" : ""));
       }
-      d.platform.serial.Open(deviceText);
+      d.platform.line.Open(deviceText);
       break;
     case LineSource::kDropFileSocket:
       if (trace.On()) {
         trace.Line("connection", "the socket handle \"" + info.socketHandle + "\" of " + info.path +
                                      " line " + std::to_string(info.socketHandleLine));
       }
-      d.platform.serial.OpenSocket(SocketHandleOf(info));
+      d.platform.line.OpenSocket(SocketHandleOf(info));
       break;
     case LineSource::kSerialPort:
       if (info.commType == CommType::kOther) {
@@ -283,13 +284,13 @@ void OpenSerialLine(Door& d) {
                                                     "comm type \"" + info.portText +
                                                     "\" is not 0, 1 or 2"};
       }
-      // Without register addresses the door could neither watch the carrier nor raise DTR.
+      // Only COM1 and COM2 have port addresses.
       if (d.modemStatusPort == 0) {
         throw RuntimeFailure{kErrorBadFileName, LineReference(info, info.portLine) + "port \"" +
                                                     info.portText + "\" is not COM1 or COM2"};
       }
       if (trace.On()) trace.Line("connection", "a modem, opened as " + deviceText);
-      d.platform.serial.Open(deviceText);
+      d.platform.line.Open(deviceText);
       break;
   }
   d.serialOpen = true;

@@ -36,7 +36,7 @@ int EndAtOnce(Door& d) {
   }
   // Closing sends what the line still holds, which can fail on a broken line too.
   try {
-    d.platform.serial.Close();
+    d.platform.line.Close();
   } catch (const RuntimeFailure& again) {
     d.failures.push_back(again);
   }

@@ -70,7 +70,7 @@ void ExitDoor(Door& d) {
   // DTR is raised before the line is closed: on this platform the modem lines are reached
   // through the open port, and closing it leaves them as they were set.
   RaiseDtr(d);
-  d.platform.serial.Close();
+  d.platform.line.Close();
 }
 
 void WriteEntryLog(Door& d) {

@@ -9,9 +9,9 @@
 #include "game/score_file.h"
 #include "reports/instructions.h"
 #include "reports/score_listing.h"
+#include "runtime/connection.h"
 #include "runtime/endings.h"
 #include "runtime/keys.h"
-#include "runtime/serial_line.h"
 #include "runtime/text.h"
 #include "term/goodbye.h"
 #include "term/output.h"
@@ -90,10 +90,10 @@ void StartDoor(Door& d) {
 
   DrawStatusLine(d);
   // The caller's first bytes (the cleared screen) go now, not after the files are read.
-  d.platform.serial.Flush();
+  d.platform.line.Flush();
   d.events.Poll();
 
-  if (d.localMode == 0 && !(d.platform.serial.ModemStatus() & kCarrierDetect)) FastExit(d);
+  if (d.localMode == 0 && !CarrierPresent(d)) FastExit(d);
   d.events.Poll();
 
   // Before anything is read from or written to them, and with the caller's line open, so that
@@ -114,9 +114,9 @@ void StartDoor(Door& d) {
 }
 
 void RaiseDtr(Door& d) {
-  if (d.modemControlPort == 0 || !d.platform.serial.IsOpen()) return;
-  SerialLine& serial = d.platform.serial;
-  serial.SetModemControl(serial.ModemControl() | kDataTerminalReady);
+  // Only a modem has DTR; a socket or a stream has nothing to raise.
+  Modem* modem = d.platform.line.ModemLines();
+  if (modem != nullptr && d.platform.line.IsOpen()) modem->RaiseDtr();
 }
 
 void FastExit(Door& d) {
@@ -132,7 +132,7 @@ void FastExit(Door& d) {
   screen.SetColor(kLocalYellow, 0);
   // DTR is raised while the line is still open: closing leaves it as it was set.
   RaiseDtr(d);
-  d.platform.serial.Close();
+  d.platform.line.Close();
   throw ProgramEnd{0};
 }
 

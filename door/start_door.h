@@ -15,7 +15,7 @@ inline constexpr const char* kVersionText = "Version # 1.0";
 // Ends the program when the start-up finds the carrier gone; writes no file.
 [[noreturn]] void FastExit(Door& d);
 
-// Raises DTR on the caller's line when its registers are set, leaving the other bits.
+// Raises DTR on the caller's line when it has a modem, leaving the other control lines.
 void RaiseDtr(Door& d);
 
 }  // namespace quarrigan

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "runtime/clock.h"
+#include "runtime/connection.h"
 #include "runtime/file_system.h"
 #include "runtime/input_wait.h"
 #include "runtime/keyboard.h"
 #include "runtime/screen.h"
-#include "runtime/serial_line.h"
 #include "runtime/trace.h"
 
 namespace quarrigan {
@@ -14,7 +14,7 @@ namespace quarrigan {
 struct Platform {
   Screen& screen;
   Keyboard& keyboard;
-  SerialLine& serial;
+  Connection& line;
   Clock& clock;
   FileSystem& files;
   InputWait& wait;

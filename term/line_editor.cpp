@@ -34,9 +34,9 @@ std::string NextKey(Terminal& t) {
   std::string key = t.events.TakeKey();
   if (!key.empty() || t.localMode != 0 || !t.serialOpen) return key;
   // The bytes of a terminal's key sequence are read on in the same pass: they are no key.
-  while (t.platform.serial.WaitingCount() > 0) {
+  while (t.callerInput.Waiting(t.platform.line)) {
     const std::optional<char> callerKey =
-        t.callerKeys.Take(t.platform.serial.ReadOne(), t.platform.clock.Now());
+        t.callerKeys.Take(t.callerInput.Take(), t.platform.clock.Now());
     if (callerKey) return std::string(1, *callerKey);
   }
   return key;
@@ -45,7 +45,7 @@ std::string NextKey(Terminal& t) {
 // An echo goes out at once, unless more keys are already here to be echoed with it.
 void SendEcho(Terminal& t) {
   if (!t.typeAhead.empty() || t.events.HasQueuedKeys()) return;
-  if (t.localMode == 0 && t.serialOpen && t.platform.serial.WaitingCount() > 0) return;
+  if (t.localMode == 0 && t.serialOpen && t.callerInput.Waiting(t.platform.line)) return;
   t.platform.wait.SendOutput();
 }
 

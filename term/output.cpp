@@ -1,7 +1,7 @@
 // Dual output to the local console and the caller, and the carrier watch.
 #include "term/output.h"
 
-#include "runtime/serial_line.h"
+#include "runtime/connection.h"
 
 namespace quarrigan {
 
@@ -39,7 +39,7 @@ void SetAnsiColors(Terminal& t) {
 void SetMonoColors(Terminal& t) { t.colors = ColorTexts{}; }
 
 void WriteSerial(Terminal& t, std::string_view bytes) {
-  if (SerialInUse(t) && !bytes.empty()) t.platform.serial.Write(bytes);
+  if (SerialInUse(t) && !bytes.empty()) t.platform.line.Write(bytes);
 }
 
 void SendText(Terminal& t) {
@@ -109,9 +109,17 @@ void NewLines(Terminal& t, int count) {
 
 void WatchLine(Terminal& t) {
   if (t.lineLossTaken) return;
-  if (t.platform.wait.EndRequested() || (SerialInUse(t) && t.platform.serial.CarrierLost())) {
+  if (t.platform.wait.EndRequested() || (SerialInUse(t) && t.platform.line.Closed())) {
     CheckCarrier(t);
   }
+}
+
+bool CarrierPresent(Terminal& t) {
+  Connection& line = t.platform.line;
+  // The modem first: reading its status is what finds a carrier that has just gone.
+  Modem* modem = line.ModemLines();
+  if (modem != nullptr && !modem->CarrierDetect()) return false;
+  return line.IsOpen() && !line.Closed();
 }
 
 void CheckCarrier(Terminal& t) {
@@ -120,7 +128,7 @@ void CheckCarrier(Terminal& t) {
   const bool endRequested = !t.lineLossTaken && t.platform.wait.EndRequested();
   if (!endRequested) {
     if (!SerialInUse(t)) return;
-    if (t.platform.serial.ModemStatus() & kCarrierDetect) return;
+    if (CarrierPresent(t)) return;
   }
   t.lineLossTaken = true;
   if (t.platform.trace.On()) {

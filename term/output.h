@@ -36,6 +36,10 @@ void SendText(Terminal& t);
 // Returns when in local mode or the carrier is there; otherwise ends the visit (reason 8).
 void CheckCarrier(Terminal& t);
 
+// The caller is still there: the modem's carrier detect where the line has a modem, and a
+// connection whose far end has not gone.
+bool CarrierPresent(Terminal& t);
+
 // SendClear, then clear the local text area.
 void ClearScreens(Terminal& t);
 

@@ -51,12 +51,11 @@ void SysopChat(Terminal& t) {
   screen.MoveCursor(std::nullopt, 1);
   CheckCarrier(t);
 
-  SerialLine& serial = t.platform.serial;
   for (;;) {
     t.events.Poll();
-    if (serial.WaitingCount() > 0) {
+    if (t.callerInput.Waiting(t.platform.line)) {
       const std::optional<char> callerKey =
-          t.callerKeys.Take(serial.ReadOne(), t.platform.clock.Now());
+          t.callerKeys.Take(t.callerInput.Take(), t.platform.clock.Now());
       if (!callerKey) continue;
       const std::string received(1, *callerKey);
       if (received.front() == kBackspace) {

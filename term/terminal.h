@@ -10,6 +10,7 @@
 #include "runtime/endings.h"
 #include "runtime/events.h"
 #include "runtime/platform.h"
+#include "term/caller_input.h"
 #include "term/caller_keys.h"
 #include "term/exit_reason.h"
 
@@ -45,7 +46,8 @@ struct Terminal {
   // Input: the answer of the last line, and stacked answers still to be "typed".
   std::string inputText;
   std::string typeAhead;
-  CallerKeys callerKeys;  // what the caller's terminal sends, sequences dropped
+  CallerInput callerInput;  // received from the caller, not yet taken
+  CallerKeys callerKeys;    // what the caller's terminal sends, sequences dropped
 
   std::int16_t localMode = 0;  // 1: the local console only, no carrier test
   bool lineLossTaken = false;  // a lost carrier or the board's end request became the ending

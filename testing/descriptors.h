@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "runtime/serial_line.h"
+#include "runtime/connection.h"
+#include "runtime/posix/descriptor_read.h"
+#include "runtime/posix/line_transport.h"
 
 namespace quarrigan {
 
@@ -71,10 +73,23 @@ inline void Send(int fd, const std::string& bytes) {
 }
 
 // What has arrived on a line, taken in as after a wait that found its descriptor readable.
-inline std::string ReadAll(SerialLine& line) {
+inline std::string ReadAll(Connection& line) {
   line.LookAtCarrier();
   std::string read;
-  while (line.WaitingCount() > 0) read += line.ReadOne();
+  for (std::size_t before = 1; before != read.size();) {
+    before = read.size();
+    line.Read(read);
+  }
+  return read;
+}
+
+inline std::string ReadAll(LineTransport& line) {
+  std::string read;
+  line.LookAtCarrier(read, kInputLookLimit);
+  for (std::size_t before = 1; before != read.size();) {
+    before = read.size();
+    line.Read(read, kInputLookLimit);
+  }
   return read;
 }
 

@@ -86,6 +86,8 @@ int FakeBoard::Run() {
   door_->commandLine = commandLine;
   door_->launch = launch;
   door_->givenCaller = givenCaller;
+  // As on the real platform: a connection the options name has no modem lines.
+  if (launch.NamesConnection()) caller.WithoutModem();
   return RunDoor(*door_);
 }
 

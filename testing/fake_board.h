@@ -11,7 +11,7 @@
 #include "runtime/posix/posix_file_system.h"
 #include "runtime/screen.h"
 #include "testing/fake_keyboard.h"
-#include "testing/fake_serial_line.h"
+#include "testing/fake_line.h"
 #include "testing/fake_wait.h"
 #include "testing/manual_clock.h"
 #include "visit/door.h"
@@ -77,7 +77,7 @@ class FakeBoard {
   ManualClock clock{2026, 12, 22, 14, 30, 0};
   Screen screen;
   FakeKeyboard keyboard{clock};
-  FakeSerialLine caller{clock};
+  FakeLine caller{clock};
 
  private:
   struct SharedFolder {

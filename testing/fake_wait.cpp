@@ -25,21 +25,21 @@ void FakeWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
 }
 
 bool FakeWait::WaitStep(std::optional<Millis> deadline, bool watchSerial) {
-  if (EndRequested() || serial_.CarrierLost()) return false;
+  if (EndRequested() || line_.Closed()) return false;
   if (keyboard_.HasDueKey()) return false;
-  if (watchSerial && serial_.HasDueInput()) return false;
+  if (watchSerial && line_.HasDueInput()) return false;
 
   std::optional<Millis> next;
   TakeEarlier(next, keyboard_.NextKeyTime());
   // The carrier is watched in every wait; the caller's input only when asked for.
-  if (watchSerial || serial_.IsOpen()) TakeEarlier(next, serial_.NextEventTime(watchSerial));
+  if (watchSerial || line_.IsOpen()) TakeEarlier(next, line_.NextEventTime(watchSerial));
   TakeEarlier(next, endAt_);
   TakeEarlier(next, deadline);
   // A line that is only looked at: the wait wakes once a period to look, and goes on.
-  const std::optional<Millis> look = serial_.CarrierLookPeriod();
+  const std::optional<Millis> look = line_.CarrierLookPeriod();
   if (look && (!next || clock_.Now() + *look < *next)) {
     clock_.AdvanceTo(clock_.Now() + *look);
-    serial_.LookAtCarrier();
+    line_.LookAtCarrier();
     return true;
   }
   if (!next) throw WaitForever{};

@@ -7,7 +7,7 @@
 #include "runtime/clock.h"
 #include "runtime/input_wait.h"
 #include "testing/fake_keyboard.h"
-#include "testing/fake_serial_line.h"
+#include "testing/fake_line.h"
 #include "testing/manual_clock.h"
 
 namespace quarrigan {
@@ -17,8 +17,8 @@ struct WaitForever {};
 
 class FakeWait : public InputWait {
  public:
-  FakeWait(ManualClock& clock, FakeKeyboard& keyboard, FakeSerialLine& serial)
-      : clock_(clock), keyboard_(keyboard), serial_(serial) {}
+  FakeWait(ManualClock& clock, FakeKeyboard& keyboard, FakeLine& line)
+      : clock_(clock), keyboard_(keyboard), line_(line) {}
 
   void WaitForInput(std::optional<Millis> deadline, bool watchSerial) override;
   // The board sends its hang-up signal at the given time.
@@ -39,7 +39,7 @@ class FakeWait : public InputWait {
 
   ManualClock& clock_;
   FakeKeyboard& keyboard_;
-  FakeSerialLine& serial_;
+  FakeLine& line_;
   int waits_ = 0;
   int sends_ = 0;
   std::optional<Millis> endAt_;

@@ -5,7 +5,7 @@
 #include "runtime/platform.h"
 #include "runtime/screen.h"
 #include "testing/fake_keyboard.h"
-#include "testing/fake_serial_line.h"
+#include "testing/fake_line.h"
 #include "testing/fake_wait.h"
 #include "testing/manual_clock.h"
 #include "testing/memory_file_system.h"
@@ -20,7 +20,7 @@ struct MemoryPlatform {
   ManualClock clock{2026, 12, 22, 14, 30, 0};
   Screen screen;
   FakeKeyboard keyboard{clock};
-  FakeSerialLine caller{clock};
+  FakeLine caller{clock};
   FakeWait wait{clock, keyboard, caller};
   MemoryFileSystem files;
   Platform platform{screen, keyboard, caller, clock, files, wait};

@@ -7,7 +7,7 @@
 #include "term/output.h"
 #include "term/terminal.h"
 #include "testing/fake_keyboard.h"
-#include "testing/fake_serial_line.h"
+#include "testing/fake_line.h"
 #include "testing/fake_wait.h"
 #include "testing/manual_clock.h"
 
@@ -29,7 +29,7 @@ struct TerminalRig {
   ManualClock clock{2026, 12, 22, 14, 30, 0};
   Screen screen;
   FakeKeyboard keyboard{clock};
-  FakeSerialLine caller{clock};
+  FakeLine caller{clock};
   PosixFileSystem files{"/nonexistent-folder"};
   FakeWait wait{clock, keyboard, caller};
   Platform platform{screen, keyboard, caller, clock, files, wait};

@@ -248,6 +248,33 @@ std::optional<RuntimeFailure> StartUpFailure(FakeBoard& board) {
   return std::nullopt;
 }
 
+// DTR is a modem's: a caller on a socket or on standard I/O leaves the door nothing to raise.
+TEST(DropFiles, OnlyACallerOnAModemHasDtrRaisedAtTheEnd) {
+  struct Case {
+    const char* label;
+    std::string fileName;
+    std::string contents;
+    bool standardStreams;
+    bool dtrRaised;
+  };
+  const Case cases[] = {
+      {"DOOR.SYS on COM2", "DOOR.SYS", Join(DoorSysLines(), kCrLf), false, true},
+      {"DOOR32.SYS socket", "DOOR32.SYS", Join(Door32SysLines("2", "7"), kCrLf), false, false},
+      {"DOOR.SYS under --stdio", "DOOR.SYS", Join(DoorSysLines(), kCrLf), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto board = FakeBoard::RemoteCaller("unused", "COLOR");
+    board->WriteFile(c.fileName, c.contents);
+    board->SetConfigLine(4, c.fileName);
+    board->launch.standardStreams = c.standardStreams;
+    board->keyboard.PressAt(1s, kF10);
+    EXPECT_EQ(board->Run(), 0);
+    EXPECT_EQ(board->door().exitReason, ExitReason::kForcedOff);
+    EXPECT_EQ((board->caller.ControlByte() & kDataTerminalReady) != 0, c.dtrRaised);
+  }
+}
+
 TEST(DropFiles, RefusalsNameTheFileTheLineAndWhatItHeld) {
   std::vector<std::string> callInfo = CallInfoLines();
   callInfo[28] = "TRUE";

@@ -12,8 +12,10 @@
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 #include "runtime/posix/charset_probe.h"
+#include "runtime/posix/descriptor_read.h"
+#include "runtime/posix/hangup_signal.h"
 #include "runtime/posix/line_utf8.h"
-#include "runtime/posix/stream_serial_line.h"
+#include "runtime/posix/stream_line.h"
 #include "runtime/posix/tcp_connect.h"
 #include "runtime/posix/telnet_filter.h"
 #include "runtime/posix/tty_serial_line.h"
@@ -21,12 +23,12 @@
 namespace quarrigan {
 namespace {
 
-std::unique_ptr<SerialLine> TransportFor(const LaunchOptions& options) {
+std::unique_ptr<LineTransport> TransportFor(const LaunchOptions& options) {
   if (options.socketDescriptor) {
-    return std::make_unique<StreamSerialLine>(*options.socketDescriptor, *options.socketDescriptor);
+    return std::make_unique<StreamLine>(*options.socketDescriptor, *options.socketDescriptor);
   }
   if (options.standardStreams) {
-    return std::make_unique<StreamSerialLine>(STDIN_FILENO, STDOUT_FILENO);
+    return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO);
   }
   if (options.connectAddress) return nullptr;  // made when the line opens
   return std::make_unique<TtySerialLine>(
@@ -43,7 +45,7 @@ CallerLine::CallerLine(const LaunchOptions& options)
   }
 }
 
-CallerLine::CallerLine(std::unique_ptr<SerialLine> transport, FilterChoice filters,
+CallerLine::CallerLine(std::unique_ptr<LineTransport> transport, FilterChoice filters,
                        std::chrono::milliseconds writeStallLimit)
     : transport_(std::move(transport)), filterChoice_(filters), writeStallLimit_(writeStallLimit) {}
 
@@ -58,7 +60,7 @@ void CallerLine::Open(const std::string& deviceText) {
     Close();
     transport_.reset();
     const int fd = ConnectTo(*connectAddress_);
-    transport_ = std::make_unique<StreamSerialLine>(fd, fd, writeStallLimit_, true);
+    transport_ = std::make_unique<StreamLine>(fd, fd, writeStallLimit_, true);
   }
   if (!transport_) throw RuntimeFailure{kErrorDeviceIo, "caller line: open: no connection"};
   transport_->Open(deviceText);
@@ -71,7 +73,7 @@ void CallerLine::OpenSocket(int descriptor) {
         kErrorDeviceIo, "socket " + std::to_string(descriptor) + ": open: " + std::strerror(errno)};
   }
   Close();
-  transport_ = std::make_unique<StreamSerialLine>(descriptor, descriptor, writeStallLimit_);
+  transport_ = std::make_unique<StreamLine>(descriptor, descriptor, writeStallLimit_);
   transport_->Open("");
   StartFilters();
 }
@@ -81,8 +83,8 @@ void CallerLine::StartFilters() {
   outgoing_.clear();
   outputWaitingSince_.reset();
   outputStalled_ = false;
-  waiting_.clear();
-  waitingPosition_ = 0;
+  received_.clear();
+  arrived_.clear();
   if (filterChoice_.utf8) filters_.push_back(std::make_unique<Utf8LineFilter>());
   if (filterChoice_.telnet) filters_.push_back(std::make_unique<TelnetFilter>(trace_));
   if (trace_->On()) {
@@ -110,7 +112,7 @@ void CallerLine::ProbeCharset() {
   const Steady::time_point deadline =
       Steady::now() + std::chrono::milliseconds(kCharsetProbeMillis);
   std::optional<int> column;
-  while (!column && !CarrierLost()) {
+  while (!column && !FarEndGone()) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
     if (left.count() <= 0 || PollDescriptor() < 0) break;
@@ -120,9 +122,9 @@ void CallerLine::ProbeCharset() {
     if (ready <= 0 || (look.revents & POLLIN) == 0) break;
     Flush();
     // The transport reads only once told that the line woke, as the wait tells it.
-    transport_->LookAtCarrier();
+    TakeInLook();
     Receive();
-    column = TakeCursorReport(waiting_);
+    column = TakeCursorReport(arrived_);
   }
   cursorReportOutstanding_ = !column;
   if (trace_->On()) {
@@ -207,17 +209,24 @@ void CallerLine::SendAll() {
   if (!outputStalled_) transport_->Write(sending_);
 }
 
+void CallerLine::Read(std::string& into) {
+  if (!IsOpen()) return;
+  if (arrived_.empty() && !OutputBackedUp()) Receive();
+  into += arrived_;
+  arrived_.clear();
+}
+
+void CallerLine::TakeInLook() {
+  const std::size_t room = kInputLookLimit - std::min(received_.size(), kInputLookLimit);
+  transport_->LookAtCarrier(received_, room);
+}
+
 void CallerLine::Receive() {
   // One look: what comes meanwhile is taken at the next call, when this has been read.
-  const int count = transport_->WaitingCount();
-  if (count <= 0) return;
+  if (received_.empty()) transport_->Read(received_, kInputLookLimit);
+  if (received_.empty()) return;
   std::string raw;
-  raw.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) raw += transport_->ReadOne();
-  if (waitingPosition_ == waiting_.size()) {
-    waiting_.clear();
-    waitingPosition_ = 0;
-  }
+  raw.swap(received_);
   for (std::size_t i = filters_.size(); i-- > 0;) {
     std::string data;
     std::string replies;
@@ -228,40 +237,15 @@ void CallerLine::Receive() {
     }
     raw = std::move(data);
   }
-  waiting_ += raw;
-  if (cursorReportOutstanding_ && TakeCursorReport(waiting_)) cursorReportOutstanding_ = false;
-}
-
-int CallerLine::WaitingCount() {
-  if (!IsOpen()) return 0;
-  if (waitingPosition_ == waiting_.size() && !OutputBackedUp()) Receive();
-  return static_cast<int>(waiting_.size() - waitingPosition_);
-}
-
-char CallerLine::ReadOne() {
-  if (waitingPosition_ == waiting_.size()) return '\0';
-  return waiting_[waitingPosition_++];
-}
-
-std::uint8_t CallerLine::ModemStatus() {
-  if (!transport_) return 0;
-  const std::uint8_t status = transport_->ModemStatus();
-  return outputStalled_ ? static_cast<std::uint8_t>(status & ~kCarrierDetect) : status;
-}
-
-std::uint8_t CallerLine::ModemControl() {
-  return transport_ ? transport_->ModemControl() : std::uint8_t{0};
-}
-
-void CallerLine::SetModemControl(std::uint8_t value) {
-  if (transport_) transport_->SetModemControl(value);
+  arrived_ += raw;
+  if (cursorReportOutstanding_ && TakeCursorReport(arrived_)) cursorReportOutstanding_ = false;
 }
 
 void CallerLine::Close() {
   SendAll();
   if (transport_) transport_->Close();
-  waiting_.clear();
-  waitingPosition_ = 0;
+  received_.clear();
+  arrived_.clear();
 }
 
 int CallerLine::PollDescriptor() const { return transport_ ? transport_->PollDescriptor() : -1; }
@@ -270,9 +254,11 @@ int CallerLine::OutputDescriptor() const {
   return transport_ ? transport_->OutputDescriptor() : -1;
 }
 
-bool CallerLine::CarrierLost() const {
-  return transport_ && (outputStalled_ || transport_->CarrierLost());
+bool CallerLine::FarEndGone() const {
+  return transport_ && (outputStalled_ || transport_->Closed());
 }
+
+bool CallerLine::Closed() const { return FarEndGone() || (transport_ && HangupRequested()); }
 
 std::optional<Millis> CallerLine::CarrierLookPeriod() const {
   if (!transport_) return std::nullopt;
@@ -286,12 +272,14 @@ std::optional<Millis> CallerLine::CarrierLookPeriod() const {
 
 void CallerLine::LookAtCarrier() {
   if (!transport_) return;
-  const bool lostBefore = CarrierLost();
-  transport_->LookAtCarrier();
+  const bool lostBefore = FarEndGone();
+  TakeInLook();
   Flush();
-  if (!lostBefore && CarrierLost() && trace_->On()) {
+  if (!lostBefore && FarEndGone() && trace_->On()) {
     trace_->Line("carrier", "the line reports the caller gone");
   }
 }
+
+Modem* CallerLine::ModemLines() { return transport_ ? transport_->ModemLines() : nullptr; }
 
 }  // namespace quarrigan

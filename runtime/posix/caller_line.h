@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "runtime/command_line.h"
+#include "runtime/connection.h"
 #include "runtime/posix/descriptor_write.h"
 #include "runtime/posix/line_filter.h"
-#include "runtime/serial_line.h"
+#include "runtime/posix/line_transport.h"
 #include "runtime/trace.h"
 
 namespace quarrigan {
@@ -24,12 +25,12 @@ struct FilterChoice {
   bool probeCharset = false;
 };
 
-class CallerLine : public SerialLine {
+class CallerLine : public Connection {
  public:
   // The transport the options name: --socket, --stdio, --connect, else the serial ports.
   explicit CallerLine(const LaunchOptions& options);
   // A given transport (tests); nullptr for none until OpenSocket().
-  CallerLine(std::unique_ptr<SerialLine> transport, FilterChoice filters,
+  CallerLine(std::unique_ptr<LineTransport> transport, FilterChoice filters,
              std::chrono::milliseconds writeStallLimit = kDefaultWriteStallLimit);
   ~CallerLine() override;
   CallerLine(const CallerLine&) = delete;
@@ -62,18 +63,17 @@ class CallerLine : public SerialLine {
   std::size_t PendingOutput() const override { return outgoing_.size(); }
   bool OutputBackedUp() const override { return outgoing_.size() > kBackedUpLimit; }
   int OutputDescriptor() const override;
-  // Reads no more of the transport while the output is backed up.
-  int WaitingCount() override;
-  char ReadOne() override;
-  std::uint8_t ModemStatus() override;
-  std::uint8_t ModemControl() override;
-  void SetModemControl(std::uint8_t value) override;
+  // What the transport took in, through the filters; nothing while the output is backed up.
+  void Read(std::string& into) override;
   // Sends what is gathered first.
   void Close() override;
   int PollDescriptor() const override;
-  bool CarrierLost() const override;
+  // Also once the board has asked the door to hang up.
+  bool Closed() const override;
   std::optional<Millis> CarrierLookPeriod() const override;
   void LookAtCarrier() override;
+  // The transport's, on a serial device with modem lines.
+  Modem* ModemLines() override;
 
  private:
   // Fresh filters for a new connection, and their greetings sent.
@@ -83,21 +83,26 @@ class CallerLine : public SerialLine {
   void ProbeCharset();
   // Bytes from filter `from` on (towards the wire) and then out on the transport.
   void SendFrom(std::size_t from, std::string bytes);
-  // Takes the transport's raw bytes through the filters into the waiting bytes.
+  // Takes what the transport took in (reading it when nothing is left) through the filters
+  // into what waits for the door.
   void Receive();
+  // The transport's look at the line, taking in what came as far as the bound leaves room.
+  void TakeInLook();
+  // The caller went, as the transport or the output found: the hang-up signal aside.
+  bool FarEndGone() const;
   // Adds filtered bytes to what waits to go, and sends once there is enough.
   void Gather(std::string_view bytes);
   // Sends all that is gathered, waiting as long as the transport takes it.
   void SendAll();
 
-  std::unique_ptr<SerialLine> transport_;
+  std::unique_ptr<LineTransport> transport_;
   std::optional<std::string> connectAddress_;
   FilterChoice filterChoice_;
   std::chrono::milliseconds writeStallLimit_;
   // Door side first: outgoing bytes pass them in order, incoming bytes in reverse.
   std::vector<std::unique_ptr<LineFilter>> filters_;
-  std::string waiting_;
-  std::size_t waitingPosition_ = 0;
+  std::string received_;  // taken in from the transport, not yet through the filters
+  std::string arrived_;   // through the filters, not yet read by the door
   std::string outgoing_;  // filtered, not yet taken by the transport
   std::string sending_;   // what the last Flush() offered
   // Since when output has waited without the transport taking a byte.

@@ -15,7 +15,7 @@
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 #include "runtime/posix/poll_wait.h"
-#include "runtime/posix/stream_serial_line.h"
+#include "runtime/posix/stream_line.h"
 #include "runtime/posix/system_clock.h"
 #include "testing/descriptors.h"
 #include "testing/failures.h"
@@ -27,7 +27,7 @@ namespace {
 using namespace std::string_literals;
 
 CallerLine LineOn(int fd, FilterChoice filters) {
-  return CallerLine(std::make_unique<StreamSerialLine>(fd, fd), filters);
+  return CallerLine(std::make_unique<StreamLine>(fd, fd), filters);
 }
 
 TEST(CallerLineFilters, TelnetGreetsAnswersFiltersAndEscapes) {
@@ -40,8 +40,6 @@ TEST(CallerLineFilters, TelnetGreetsAnswersFiltersAndEscapes) {
   Send(ends.caller->get(),
        "\xff\xfd\x1f"
        "a\xff\xff\r\0b\xff\xfd\x01\xff\xfb\x03"s);
-  line.LookAtCarrier();
-  EXPECT_EQ(line.WaitingCount(), 4);
   EXPECT_EQ(ReadAll(line), "a\xff\rb");
   EXPECT_EQ(Drain(ends.caller->get()), "\xff\xfc\x1f");
 
@@ -51,9 +49,9 @@ TEST(CallerLineFilters, TelnetGreetsAnswersFiltersAndEscapes) {
 
   // Commands alone are nothing to read.
   Send(ends.caller->get(), "\xff\xf1\xff\xfa\x18\x00xterm\xff\xf0"s);
-  line.LookAtCarrier();
-  EXPECT_EQ(line.WaitingCount(), 0);
-  EXPECT_EQ(line.ModemStatus(), kCarrierDetect);
+  EXPECT_EQ(ReadAll(line), "");
+  EXPECT_FALSE(line.Closed());
+  EXPECT_EQ(line.ModemLines(), nullptr);
 }
 
 TEST(CallerLineFilters, Utf8TerminalBehindTelnet) {
@@ -78,7 +76,7 @@ TEST(CallerLineFilters, Utf8TerminalBehindTelnet) {
 TEST(CallerLineFilters, Utf8WithoutTelnetOnPipes) {
   Pipe in;
   Pipe out;
-  CallerLine line(std::make_unique<StreamSerialLine>(in.readEnd->get(), out.writeEnd->get()),
+  CallerLine line(std::make_unique<StreamLine>(in.readEnd->get(), out.writeEnd->get()),
                   {.utf8 = true});
   line.Open("COM2:");
   line.Write("\xc9\xcd\xbb\xff");
@@ -159,7 +157,7 @@ class CallerLineBackPressure : public testing::TestWithParam<bool> {};
 // order and his keys are taken again.
 TEST_P(CallerLineBackPressure, InputWaitsWhileOutputIsBackedUpAndIsTakenOnceItHasGone) {
   CallerConnection ends(GetParam());
-  CallerLine line(std::make_unique<StreamSerialLine>(ends.doorIn, ends.doorOut), {});
+  CallerLine line(std::make_unique<StreamLine>(ends.doorIn, ends.doorOut), {});
   line.Open("COM1:");
   SystemClock clock;
   PollWait wait(clock, -1, line);
@@ -171,15 +169,18 @@ TEST_P(CallerLineBackPressure, InputWaitsWhileOutputIsBackedUpAndIsTakenOnceItHa
   const Millis deadline = clock.Now() + Millis{200};
   wait.WaitForInput(deadline, true);
   EXPECT_GE(clock.Now(), deadline) << "woken by input it must not take";
-  EXPECT_EQ(line.WaitingCount(), 0);
-  EXPECT_FALSE(line.CarrierLost());
+  std::string early;
+  line.Read(early);
+  EXPECT_EQ(early, "");
+  EXPECT_FALSE(line.Closed());
 
   std::string received;
   std::thread caller([&] { received = Drain(ends.callerIn, 500); });
   const Millis giveUp = clock.Now() + Millis{10'000};
-  while (line.WaitingCount() == 0 && clock.Now() < giveUp) wait.WaitForInput(giveUp, true);
   std::string keys;
-  while (line.WaitingCount() > 0) keys += line.ReadOne();
+  for (line.Read(keys); keys.size() < 2 && clock.Now() < giveUp; line.Read(keys)) {
+    wait.WaitForInput(giveUp, true);
+  }
   EXPECT_EQ(keys, "1\r");
   EXPECT_FALSE(line.OutputBackedUp());
   line.Close();  // sends the rest
@@ -196,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Connections, CallerLineBackPressure, testing::Values(fa
 // door waits; nothing is written after that.
 TEST(CallerLineOutputStall, OutputNeverTakenIsALostCarrierAfterTheStallLimit) {
   SocketPair ends;
-  CallerLine line(std::make_unique<StreamSerialLine>(ends.door->get(), ends.door->get()), {},
+  CallerLine line(std::make_unique<StreamLine>(ends.door->get(), ends.door->get()), {},
                   std::chrono::milliseconds{200});
   line.Open("COM1:");
   SystemClock clock;
@@ -204,8 +205,7 @@ TEST(CallerLineOutputStall, OutputNeverTakenIsALostCarrierAfterTheStallLimit) {
   WriteUntilBackedUp(line);
   ASSERT_TRUE(line.OutputBackedUp());
   wait.WaitForInput(clock.Now() + Millis{10'000}, true);
-  EXPECT_TRUE(line.CarrierLost());
-  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+  EXPECT_TRUE(line.Closed());
   EXPECT_EQ(line.PendingOutput(), 0u);
   line.Write("more");  // the call is over: dropped
   EXPECT_EQ(line.PendingOutput(), 0u);
@@ -326,7 +326,7 @@ TEST(CallerLineSocket, HandedOverSocketReplacesTheTransportWithItsFilters) {
   EXPECT_EQ(Drain(board.caller->get()), "Hello\r\n");
   board.caller->Reset();
   line.LookAtCarrier();
-  EXPECT_TRUE(line.CarrierLost());
+  EXPECT_TRUE(line.Closed());
 }
 
 TEST(CallerLineSocket, HandleThatIsNoDescriptorIsAComPortErrorNamingIt) {

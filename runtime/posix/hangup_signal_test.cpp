@@ -1,4 +1,4 @@
-// SIGHUP and SIGTERM read as a lost carrier on both kinds of line; SIGPIPE no longer kills.
+// SIGHUP and SIGTERM close the caller's line on both kinds of transport; SIGPIPE no longer kills.
 // Each case runs in a child process, since the flag cannot be taken back.
 #include "runtime/posix/hangup_signal.h"
 
@@ -10,14 +10,16 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
-#include "runtime/posix/stream_serial_line.h"
+#include "runtime/posix/caller_line.h"
+#include "runtime/posix/stream_line.h"
 #include "runtime/posix/tty_serial_line.h"
 
 namespace quarrigan {
 namespace {
 
-bool HasCarrier(SerialLine& line) { return (line.ModemStatus() & kCarrierDetect) != 0; }
+bool HasCarrier(const Connection& line) { return line.IsOpen() && !line.Closed(); }
 
 // The exit status names the first check that failed; 0 when all held.
 int CarrierAfterSignal(int signalNumber) {
@@ -25,12 +27,13 @@ int CarrierAfterSignal(int signalNumber) {
 
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return 10;
-  StreamSerialLine stream(ends[0], ends[0]);
+  CallerLine stream(std::make_unique<StreamLine>(ends[0], ends[0]), FilterChoice{});
   stream.Open("COM1:");
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 11;
-  TtySerialLine tty({{"COM1", ptsname(master)}});
+  CallerLine tty(std::make_unique<TtySerialLine>(TtySerialLine::PortMap{{"COM1", ptsname(master)}}),
+                 FilterChoice{});
   tty.Open("COM1:9600,N,8,1");
 
   if (HangupRequested() || !HasCarrier(stream) || !HasCarrier(tty)) return 1;
@@ -53,10 +56,10 @@ int WriteToClosedPipe() {
   int output[2];
   if (pipe(input) != 0 || pipe(output) != 0) return 10;
   close(output[0]);
-  StreamSerialLine line(input[0], output[1]);
+  StreamLine line(input[0], output[1]);
   line.Open("COM1:");
   line.Write("anyone there?");
-  return HasCarrier(line) ? 1 : 0;
+  return line.Closed() ? 0 : 1;
 }
 
 TEST(HangupSignalDeathTest, BrokenPipeIsALostCarrier) {

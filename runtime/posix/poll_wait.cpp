@@ -19,17 +19,17 @@ namespace quarrigan {
 static_assert(EPOLLIN == POLLIN && EPOLLERR == POLLERR && EPOLLHUP == POLLHUP &&
               EPOLLRDHUP == POLLRDHUP);
 
-PollWait::PollWait(const Clock& clock, std::function<int()> keyboardDescriptor, SerialLine& serial,
+PollWait::PollWait(const Clock& clock, std::function<int()> keyboardDescriptor, Connection& line,
                    std::function<void()> flush)
     : clock_(clock),
       keyboardDescriptor_(std::move(keyboardDescriptor)),
-      serial_(serial),
+      line_(line),
       flush_(std::move(flush)) {}
 
-PollWait::PollWait(const Clock& clock, int keyboardFd, SerialLine& serial,
+PollWait::PollWait(const Clock& clock, int keyboardFd, Connection& line,
                    std::function<void()> flush)
     : PollWait(
-          clock, [keyboardFd] { return keyboardFd; }, serial, std::move(flush)) {}
+          clock, [keyboardFd] { return keyboardFd; }, line, std::move(flush)) {}
 
 PollWait::~PollWait() { DropEpoll(); }
 
@@ -57,12 +57,12 @@ PollWait::Slots PollWait::Wanted(bool watchSerial) const {
   if (keyboardFd >= 0) wanted[kKeyboardSlot] = {keyboardFd, POLLIN};
   // The caller's line is watched for a hang-up even while its input is left waiting, and for
   // room while output waits to go.
-  const int serialFd = serial_.PollDescriptor();
+  const int serialFd = line_.PollDescriptor();
   if (serialFd >= 0) {
-    const bool input = watchSerial && !serial_.OutputBackedUp();
+    const bool input = watchSerial && !line_.OutputBackedUp();
     wanted[kSerialSlot] = {serialFd, static_cast<short>(input ? POLLIN : POLLRDHUP)};
   }
-  const int outputFd = serial_.PendingOutput() > 0 ? serial_.OutputDescriptor() : -1;
+  const int outputFd = line_.PendingOutput() > 0 ? line_.OutputDescriptor() : -1;
   if (outputFd >= 0 && outputFd == serialFd) {
     wanted[kSerialSlot].events = static_cast<short>(wanted[kSerialSlot].events | POLLOUT);
   } else if (outputFd >= 0) {
@@ -143,12 +143,12 @@ int PollWait::Sleep(const Slots& wanted, int timeout, Revents& ready) {
 }
 
 void PollWait::LookAtCarrier() {
-  serial_.LookAtCarrier();
+  line_.LookAtCarrier();
   lastLook_ = clock_.Now();
 }
 
 void PollWait::SendOutput() {
-  serial_.Flush();
+  line_.Flush();
   if (flush_) flush_();
 }
 
@@ -156,19 +156,19 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
   SendOutput();
   // A modem's carrier is looked at once per wait, rather than at every print, unless the wake
   // for the key just taken has looked already.
-  if (serial_.CarrierLookPeriod() && !(lastLook_ && clock_.Now() - *lastLook_ < kFreshLook)) {
+  if (line_.CarrierLookPeriod() && !(lastLook_ && clock_.Now() - *lastLook_ < kFreshLook)) {
     LookAtCarrier();
   }
 
   for (;;) {
-    if (HangupRequested() || serial_.CarrierLost()) return;
-    const std::optional<Millis> lookPeriod = serial_.CarrierLookPeriod();
+    if (HangupRequested() || line_.Closed()) return;
+    const std::optional<Millis> lookPeriod = line_.CarrierLookPeriod();
     const Millis now = clock_.Now();
     if (deadline && *deadline <= now) return;
     const int timeout = TimeoutMillis(now, deadline, lookPeriod);
 
     // No allocation on the way to every key.
-    const bool backedUp = serial_.OutputBackedUp();
+    const bool backedUp = line_.OutputBackedUp();
     const Slots wanted = Wanted(watchSerial);
     Revents ready{};  // no events but those the sleep reports
     // An interrupted wait (EINTR) simply returns, so that a flag set by a signal is seen.
@@ -200,8 +200,8 @@ void PollWait::WaitForInput(std::optional<Millis> deadline, bool watchSerial) {
     // Room for output: more of it goes, and the wait goes on unless something else came, or
     // the line takes input again (what it read before may be waiting to be taken).
     const bool outputRoom = (ready[kSerialSlot] & POLLOUT) != 0 || ready[kSerialOutputSlot] != 0;
-    if (outputRoom) serial_.Flush();
-    const bool inputResumed = watchSerial && backedUp && !serial_.OutputBackedUp();
+    if (outputRoom) line_.Flush();
+    const bool inputResumed = watchSerial && backedUp && !line_.OutputBackedUp();
     if (outputRoom && !inputResumed && keyboard == 0 && serialInput == 0 && !extraReady &&
         ready[kSignalSlot] == 0) {
       continue;

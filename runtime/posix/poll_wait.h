@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "runtime/clock.h"
+#include "runtime/connection.h"
 #include "runtime/input_wait.h"
-#include "runtime/serial_line.h"
 
 namespace quarrigan {
 
@@ -20,10 +20,9 @@ class PollWait : public InputWait {
   // stops being read when its terminal goes away; the line's descriptor is asked likewise,
   // since the line is opened after start-up. flush, when given, runs before every wait so
   // that the sysop's screen is up to date while the door sleeps.
-  PollWait(const Clock& clock, std::function<int()> keyboardDescriptor, SerialLine& serial,
+  PollWait(const Clock& clock, std::function<int()> keyboardDescriptor, Connection& line,
            std::function<void()> flush = {});
-  PollWait(const Clock& clock, int keyboardFd, SerialLine& serial,
-           std::function<void()> flush = {});
+  PollWait(const Clock& clock, int keyboardFd, Connection& line, std::function<void()> flush = {});
   ~PollWait() override;
   PollWait(const PollWait&) = delete;
   PollWait& operator=(const PollWait&) = delete;
@@ -93,7 +92,7 @@ class PollWait : public InputWait {
 
   const Clock& clock_;
   std::function<int()> keyboardDescriptor_;
-  SerialLine& serial_;
+  Connection& line_;
   std::function<void()> flush_;
   std::function<void()> keyboardReady_;
   std::vector<Extra> extras_;

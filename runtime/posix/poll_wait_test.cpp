@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
-#include "runtime/posix/stream_serial_line.h"
+#include "runtime/posix/caller_line.h"
+#include "runtime/posix/stream_line.h"
 #include "testing/descriptors.h"
 #include "testing/manual_clock.h"
 
@@ -28,22 +30,18 @@ class SteadyTestClock : public Clock {
 };
 
 // A caller's line that is nothing but a descriptor to wait on.
-class DescriptorLine : public SerialLine {
+class DescriptorLine : public Connection {
  public:
   explicit DescriptorLine(int fd) : fd_(fd) {}
   void Open(const std::string&) override {}
   void OpenSocket(int) override {}
   bool IsOpen() const override { return true; }
   void Write(std::string_view) override {}
-  int WaitingCount() override { return 0; }
-  char ReadOne() override { return 0; }
-  std::uint8_t ModemStatus() override { return kCarrierDetect; }
-  std::uint8_t ModemControl() override { return 0; }
-  void SetModemControl(std::uint8_t) override {}
+  void Read(std::string&) override {}
   void Close() override {}
   int PollDescriptor() const override { return fd_; }
   void Flush() override { ++flushes; }
-  bool CarrierLost() const override { return lost; }
+  bool Closed() const override { return lost; }
   std::optional<Millis> CarrierLookPeriod() const override { return lookPeriod; }
   void LookAtCarrier() override {
     ++looks;
@@ -262,7 +260,8 @@ TEST(PollWaitDeathTest, AnEndOnceReadIsNotSleptThrough) {
       {
         alarm(20);
         SocketPair ends;
-        StreamSerialLine line(ends.door->get(), ends.door->get());
+        CallerLine line(std::make_unique<StreamLine>(ends.door->get(), ends.door->get()),
+                        FilterChoice{});
         line.Open("COM1:");
         ends.caller->Reset();
         line.LookAtCarrier();
@@ -271,7 +270,7 @@ TEST(PollWaitDeathTest, AnEndOnceReadIsNotSleptThrough) {
             clock, [] { return -1; }, line);
         wait.WaitForInput(std::nullopt, true);
         wait.WaitForInput(std::nullopt, false);
-        std::exit(line.CarrierLost() ? 0 : 3);
+        std::exit(line.Closed() ? 0 : 3);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -1,4 +1,4 @@
-// termios and modem-line ioctls behind the SerialLine interface.
+// termios and modem-line ioctls behind the LineTransport and Modem interfaces.
 #include "runtime/posix/tty_serial_line.h"
 
 #include <fcntl.h>
@@ -13,7 +13,6 @@
 #include "runtime/error_numbers.h"
 #include "runtime/posix/descriptor_read.h"
 #include "runtime/posix/device_text.h"
-#include "runtime/posix/hangup_signal.h"
 #include "runtime/posix/line_settings.h"
 
 namespace quarrigan {
@@ -36,13 +35,6 @@ int LineErrorNumber(int errnoValue) {
 constexpr Millis kCarrierLookPeriod{1'000};
 
 bool LacksModemLines(int errnoValue) { return errnoValue == ENOTTY || errnoValue == EINVAL; }
-
-std::uint8_t ControlByte(int bits) {
-  std::uint8_t value = 0;
-  if (bits & TIOCM_DTR) value |= kDataTerminalReady;
-  if (bits & TIOCM_RTS) value |= kRequestToSend;
-  return value;
-}
 
 }  // namespace
 
@@ -90,10 +82,8 @@ void TtySerialLine::Open(const std::string& deviceText) {
   stalled_ = false;
   wrote_ = false;
   carrierSeenLow_ = false;
-  status_ = kCarrierDetect;  // a device without modem lines has nothing to lose
+  carrierDetect_ = false;
   if (hasModemLines_) NoteModemLines(bits);
-  received_.clear();
-  receivedPosition_ = 0;
   // What the caller typed ahead is found by the first wait.
   mayRead_ = false;
 }
@@ -122,17 +112,11 @@ std::size_t TtySerialLine::WriteNow(std::string_view bytes) {
   return result.written;
 }
 
-void TtySerialLine::Receive() {
-  if (receivedPosition_ == received_.size()) {
-    received_.clear();
-    receivedPosition_ = 0;
-  }
-  if (!mayRead_ || carrierSeenLow_) return;
-  const std::size_t unread = received_.size() - receivedPosition_;
-  if (unread >= kInputLookLimit) return;  // taken in once this is read
+void TtySerialLine::Read(std::string& into, std::size_t limit) {
+  if (!IsOpen() || !mayRead_ || carrierSeenLow_ || limit == 0) return;
   // What the line had is taken; the next wait says when more comes, unless the bound left some
   // behind.
-  const ReadResult result = ReadAvailable(fd_, received_, kInputLookLimit - unread);
+  const ReadResult result = ReadAvailable(fd_, into, limit);
   mayRead_ = result.end == ReadEnd::kLimit;
   // A raw line reads 0 bytes when it holds none, and also once a line without modem lines
   // has been hung up by its far end: the device itself tells which.
@@ -140,22 +124,6 @@ void TtySerialLine::Receive() {
   if (result.end == ReadEnd::kFailed && !FarEndClosed(result.errnoValue)) {
     FailLine(result.errnoValue, devicePath_, "read");
   }
-}
-
-int TtySerialLine::WaitingCount() {
-  if (!IsOpen()) return 0;
-  if (receivedPosition_ == received_.size()) Receive();
-  return static_cast<int>(received_.size() - receivedPosition_);
-}
-
-char TtySerialLine::ReadOne() {
-  if (!IsOpen()) return '\0';
-  if (receivedPosition_ == received_.size()) {
-    mayRead_ = true;  // asked for a byte without a count first: look at once
-    Receive();
-    if (receivedPosition_ == received_.size()) return '\0';
-  }
-  return received_[receivedPosition_++];
 }
 
 bool TtySerialLine::FarEndClosed(int errnoValue) {
@@ -167,30 +135,19 @@ bool TtySerialLine::FarEndClosed(int errnoValue) {
 }
 
 void TtySerialLine::NoteModemLines(int bits) {
-  status_ = 0;
-  if (bits & TIOCM_CAR) status_ |= kCarrierDetect;
-  if (bits & TIOCM_RNG) status_ |= kRingIndicator;
-  if (bits & TIOCM_DSR) status_ |= kDataSetReady;
-  if (bits & TIOCM_CTS) status_ |= kClearToSend;
-  if (!(status_ & kCarrierDetect)) carrierSeenLow_ = true;
+  carrierDetect_ = (bits & TIOCM_CAR) != 0;
+  if (!carrierDetect_) carrierSeenLow_ = true;
 }
 
-std::uint8_t TtySerialLine::ModemStatus() {
-  if (!IsOpen()) return 0;
-  std::uint8_t status = status_;
-  if (stalled_ || carrierSeenLow_ || HangupRequested()) {
-    status &= static_cast<std::uint8_t>(~kCarrierDetect);
-  }
-  return status;
-}
+bool TtySerialLine::CarrierDetect() { return IsOpen() && carrierDetect_; }
 
 std::optional<Millis> TtySerialLine::CarrierLookPeriod() const {
-  if (!IsOpen() || !hasModemLines_ || CarrierLost()) return std::nullopt;
+  if (!IsOpen() || !hasModemLines_ || Closed()) return std::nullopt;
   return kCarrierLookPeriod;
 }
 
-void TtySerialLine::LookAtCarrier() {
-  if (!IsOpen() || CarrierLost()) return;
+void TtySerialLine::LookAtCarrier(std::string& into, std::size_t limit) {
+  if (!IsOpen() || Closed()) return;
   mayRead_ = true;
   if (hasModemLines_) {
     int bits = 0;
@@ -200,9 +157,9 @@ void TtySerialLine::LookAtCarrier() {
   }
   // Without modem lines (a pty), the device's own hang-up is the end of the call: its read
   // fails, or, woken with nothing to read, a look at the device tells.
-  const std::size_t before = received_.size() - receivedPosition_;
-  Receive();
-  if (CarrierLost() || received_.size() - receivedPosition_ != before) return;
+  const std::size_t before = into.size();
+  Read(into, limit);
+  if (Closed() || into.size() != before) return;
   if (HungUp()) carrierSeenLow_ = true;
 }
 
@@ -222,48 +179,27 @@ void TtySerialLine::ReleaseControlDescriptor(int fd) const {
   if (fd >= 0 && fd != fd_) close(fd);
 }
 
-std::uint8_t TtySerialLine::ModemControl() {
-  const int fd = ControlDescriptor();
-  if (fd < 0) return controlShadow_;
-  int bits = 0;
-  const bool ok = ioctl(fd, TIOCMGET, &bits) == 0;
-  const int ioctlErrno = errno;
-  ReleaseControlDescriptor(fd);
-  if (ok) {
-    controlShadow_ = ControlByte(bits);
-  } else if (IsOpen()) {
-    FailLine(ioctlErrno, devicePath_, "ioctl TIOCMGET");
-  }
-  return controlShadow_;
-}
-
-void TtySerialLine::SetModemControl(std::uint8_t value) {
-  controlShadow_ = value & (kDataTerminalReady | kRequestToSend);
+void TtySerialLine::RaiseDtr() {
   const int fd = ControlDescriptor();
   if (fd < 0) return;
+  // The other control lines are written back as the device has them.
   int bits = 0;
-  bool ok = ioctl(fd, TIOCMGET, &bits) == 0;
-  if (ok) {
-    bits &= ~(TIOCM_DTR | TIOCM_RTS);
-    if (value & kDataTerminalReady) bits |= TIOCM_DTR;
-    if (value & kRequestToSend) bits |= TIOCM_RTS;
-    ok = ioctl(fd, TIOCMSET, &bits) == 0;
+  const char* failed = nullptr;
+  if (ioctl(fd, TIOCMGET, &bits) != 0) {
+    failed = "ioctl TIOCMGET";
+  } else {
+    bits |= TIOCM_DTR;
+    if (ioctl(fd, TIOCMSET, &bits) != 0) failed = "ioctl TIOCMSET";
   }
   const int ioctlErrno = errno;
   ReleaseControlDescriptor(fd);
-  if (!ok && IsOpen()) FailLine(ioctlErrno, devicePath_, "ioctl TIOCMSET");
+  if (failed != nullptr && IsOpen()) FailLine(ioctlErrno, devicePath_, failed);
 }
 
 void TtySerialLine::Close() {
-  if (fd_ >= 0 && !CarrierLost() && wrote_) DrainOutput(fd_);
+  if (fd_ >= 0 && !Closed() && wrote_) DrainOutput(fd_);
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  received_.clear();
-  receivedPosition_ = 0;
-}
-
-void TtySerialLine::OpenSocket(int /*descriptor*/) {
-  throw RuntimeFailure{kErrorDeviceIo, "caller line: open socket: not supported on this line"};
 }
 
 }  // namespace quarrigan

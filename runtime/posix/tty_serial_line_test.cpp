@@ -14,6 +14,7 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/posix/descriptor_read.h"
 #include "testing/failures.h"
 
 namespace quarrigan {
@@ -69,12 +70,14 @@ class TtySerialLineTest : public testing::Test {
     return received;
   }
 
-  static void WaitForCount(TtySerialLine& line, int count) {
+  static std::string ReadAtLeast(TtySerialLine& line, std::size_t count) {
     pollfd entry{line.PollDescriptor(), POLLIN, 0};
+    std::string read;
     // As the door's wait does: the line reads once it has been told that input came.
-    for (int tries = 0; tries < 50 && line.WaitingCount() < count; ++tries) {
-      if (poll(&entry, 1, 20) > 0) line.LookAtCarrier();
+    for (int tries = 0; tries < 50 && read.size() < count; ++tries) {
+      if (poll(&entry, 1, 20) > 0) line.LookAtCarrier(read, kInputLookLimit);
     }
+    return read;
   }
 
   int master_ = -1;
@@ -133,27 +136,21 @@ TEST_F(TtySerialLineTest, CarriesBytesBothWaysUnchanged) {
 
   const std::string fromCaller("y\r\n\xff\x03", 5);
   ASSERT_EQ(write(master_, fromCaller.data(), fromCaller.size()), 5);
-  WaitForCount(line, 5);
-  ASSERT_EQ(line.WaitingCount(), 5);
-  std::string read;
-  while (line.WaitingCount() > 0) read += line.ReadOne();
-  EXPECT_EQ(read, fromCaller);
+  EXPECT_EQ(ReadAtLeast(line, 5), fromCaller);
 }
 
-TEST_F(TtySerialLineTest, DeviceWithoutModemLinesHasCarrierAndRemembersControl) {
+TEST_F(TtySerialLineTest, DeviceWithoutModemLinesIsOpenWithNoModemPart) {
   TtySerialLine line(Ports());
   line.Open("COM1:2400,N,8,1");
-  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, kCarrierDetect);
-
-  line.SetModemControl(kRequestToSend);
-  EXPECT_EQ(line.ModemControl(), kRequestToSend);
+  EXPECT_FALSE(line.Closed());
+  EXPECT_EQ(line.ModemLines(), nullptr);
+  // Nothing to raise, and no failure for trying.
+  line.RaiseDtr();
   line.Close();
-  // The door raises DTR after closing the line.
-  line.SetModemControl(line.ModemControl() | kDataTerminalReady);
-  EXPECT_EQ(line.ModemControl(), kDataTerminalReady | kRequestToSend);
+  line.RaiseDtr();
   EXPECT_FALSE(line.IsOpen());
   EXPECT_EQ(line.PollDescriptor(), -1);
-  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+  EXPECT_FALSE(line.CarrierDetect());
 }
 
 TEST_F(TtySerialLineTest, LineThatTakesNothingReadsAsLostCarrier) {
@@ -163,7 +160,7 @@ TEST_F(TtySerialLineTest, LineThatTakesNothingReadsAsLostCarrier) {
   // Nobody reads the master, so the pty's buffers fill up and stay full.
   line.Write(std::string(1 << 20, 'x'));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+  EXPECT_TRUE(line.Closed());
 
   const auto again = std::chrono::steady_clock::now();
   line.Write("more");
@@ -173,7 +170,8 @@ TEST_F(TtySerialLineTest, LineThatTakesNothingReadsAsLostCarrier) {
 
 // A pty stands in for a modem here, as virtual-modem bridges do: it has no modem lines, so the
 // far end closing is the caller hanging up, whichever call finds it (a write, the wait's look
-// when woken, a read): a lost carrier that the visit saves on, not a port failure.
+// when woken, by its read or, with no room to read, by asking the device): a lost carrier that
+// the visit saves on, not a port failure.
 TEST_F(TtySerialLineTest, FarEndOfALineWithoutModemLinesClosingIsAHangUp) {
   struct Case {
     const char* operation;
@@ -181,12 +179,17 @@ TEST_F(TtySerialLineTest, FarEndOfALineWithoutModemLinesClosingIsAHangUp) {
   };
   const Case cases[] = {
       {"write", [](TtySerialLine& line) { line.Write("hello"); }},
-      {"look when woken, then count",
+      {"look when woken, reading",
        [](TtySerialLine& line) {
-         line.LookAtCarrier();
-         EXPECT_EQ(line.WaitingCount(), 0);
+         std::string read;
+         line.LookAtCarrier(read, kInputLookLimit);
+         EXPECT_EQ(read, "");
        }},
-      {"read", [](TtySerialLine& line) { line.ReadOne(); }},
+      {"look when woken, with no room to read",
+       [](TtySerialLine& line) {
+         std::string read;
+         line.LookAtCarrier(read, 0);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
@@ -196,12 +199,11 @@ TEST_F(TtySerialLineTest, FarEndOfALineWithoutModemLinesClosingIsAHangUp) {
     }
     TtySerialLine line(Ports());
     line.Open("COM1:9600,N,8,1");
-    ASSERT_FALSE(line.CarrierLost());
+    ASSERT_FALSE(line.Closed());
     close(master_);
     master_ = -1;
     EXPECT_FALSE(FailureOf([&] { c.use(line); })) << "a hang-up taken for a port failure";
-    EXPECT_TRUE(line.CarrierLost());
-    EXPECT_EQ(line.ModemStatus() & kCarrierDetect, 0);
+    EXPECT_TRUE(line.Closed());
   }
 }
 
@@ -226,7 +228,9 @@ TEST_P(TtySerialLineOpenFailure, ThrowsTheErrorNumberAndStaysClosed) {
   EXPECT_EQ(failure->number, c.number);
   EXPECT_EQ(failure->detail, c.detail);
   EXPECT_FALSE(line.IsOpen());
-  EXPECT_EQ(line.WaitingCount(), 0);
+  std::string read;
+  line.Read(read, kInputLookLimit);
+  EXPECT_EQ(read, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,5 @@
 // The caller's end of the line in tests.
-#include "testing/fake_serial_line.h"
+#include "testing/fake_line.h"
 
 #include <algorithm>
 
@@ -7,27 +7,28 @@
 
 namespace quarrigan {
 
-void FakeSerialLine::TypeAt(Millis at, std::string_view bytes) {
+void FakeLine::TypeAt(Millis at, std::string_view bytes) {
   auto later = std::upper_bound(input_.begin(), input_.end(), at,
                                 [](Millis when, const auto& entry) { return when < entry.first; });
   for (char c : bytes) later = std::next(input_.insert(later, {at, c}));
 }
 
-void FakeSerialLine::Open(const std::string& deviceText) {
+void FakeLine::Open(const std::string& deviceText) {
   openedWith_.push_back(deviceText);
   if (openFailure_)
     throw RuntimeFailure{*openFailure_, "caller line: open: failed as the test asked"};
   open_ = true;
 }
 
-void FakeSerialLine::OpenSocket(int descriptor) {
+void FakeLine::OpenSocket(int descriptor) {
   openedWith_.push_back("socket:" + std::to_string(descriptor));
   if (openFailure_)
     throw RuntimeFailure{*openFailure_, "caller line: open: failed as the test asked"};
   open_ = true;
+  modem_ = false;
 }
 
-void FakeSerialLine::Write(std::string_view bytes) {
+void FakeLine::Write(std::string_view bytes) {
   if (writeFailure_)
     throw RuntimeFailure{*writeFailure_, "caller line: write: failed as the test asked"};
   received_.append(bytes);
@@ -38,65 +39,56 @@ void FakeSerialLine::Write(std::string_view bytes) {
   if (dropWhenSent_ && received_.find(*dropWhenSent_) != std::string::npos) DropCarrier();
 }
 
-int FakeSerialLine::WaitingCount() {
-  int count = 0;
-  for (const auto& [when, byte] : input_) {
-    if (when > clock_.Now()) break;
-    ++count;
+void FakeLine::Read(std::string& into) {
+  while (!input_.empty() && input_.front().first <= clock_.Now()) {
+    into += input_.front().second;
+    input_.pop_front();
   }
-  return count;
 }
 
-char FakeSerialLine::ReadOne() {
-  char byte = input_.front().second;
-  input_.pop_front();
-  return byte;
-}
-
-bool FakeSerialLine::Carrier() {
+bool FakeLine::Carrier() {
   if (carrier_ && dropAt_ && clock_.Now() >= *dropAt_) DropCarrier();
   return carrier_;
 }
 
-std::uint8_t FakeSerialLine::ModemStatus() {
+bool FakeLine::CarrierDetect() {
   ++statusReads_;
   if (carrier_ && dropAtStatusRead_ && statusReads_ >= *dropAtStatusRead_) DropCarrier();
-  const std::uint8_t lines = kDataSetReady | kClearToSend;
-  return Carrier() ? static_cast<std::uint8_t>(lines | kCarrierDetect) : lines;
+  return Carrier();
 }
 
-bool FakeSerialLine::CarrierLost() const {
+bool FakeLine::Closed() const {
   if (!open_) return false;
   if (lookPeriod_) return !carrier_;
   return !carrier_ || (dropAt_ && clock_.Now() >= *dropAt_);
 }
 
-std::optional<Millis> FakeSerialLine::CarrierLookPeriod() const {
+std::optional<Millis> FakeLine::CarrierLookPeriod() const {
   if (!open_ || !carrier_) return std::nullopt;
   return lookPeriod_;
 }
 
-void FakeSerialLine::LookAtCarrier() {
+void FakeLine::LookAtCarrier() {
   if (open_) Carrier();
 }
 
-void FakeSerialLine::Close() {
+void FakeLine::Close() {
   open_ = false;
   ++closeCount_;
 }
 
-bool FakeSerialLine::HasDueInput() const {
+bool FakeLine::HasDueInput() const {
   return !input_.empty() && input_.front().first <= clock_.Now();
 }
 
-std::optional<Millis> FakeSerialLine::NextEventTime(bool withInput) const {
+std::optional<Millis> FakeLine::NextEventTime(bool withInput) const {
   std::optional<Millis> next;
   if (withInput && !input_.empty()) next = input_.front().first;
   if (carrier_ && dropAt_ && !lookPeriod_ && (!next || *dropAt_ < *next)) next = dropAt_;
   return next;
 }
 
-void FakeSerialLine::DropCarrier() {
+void FakeLine::DropCarrier() {
   carrier_ = false;
   dropTime_ = clock_.Now();
   bytesBeforeDrop_ = received_.size();

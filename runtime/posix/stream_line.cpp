@@ -1,5 +1,5 @@
 // Non-blocking reads and writes on a handed-over connection.
-#include "runtime/posix/stream_serial_line.h"
+#include "runtime/posix/stream_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,6 @@
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
 #include "runtime/posix/descriptor_read.h"
-#include "runtime/posix/hangup_signal.h"
 #include "runtime/posix/terminal_restore.h"
 
 namespace quarrigan {
@@ -83,14 +82,14 @@ void EndOwnedConnection(int fd) {
 
 }  // namespace
 
-StreamSerialLine::StreamSerialLine(int readFd, int writeFd,
-                                   std::chrono::milliseconds writeStallLimit, bool ownsDescriptor)
+StreamLine::StreamLine(int readFd, int writeFd, std::chrono::milliseconds writeStallLimit,
+                       bool ownsDescriptor)
     : readFd_(readFd),
       writeFd_(writeFd),
       writeStallLimit_(writeStallLimit),
       ownsDescriptor_(ownsDescriptor) {}
 
-StreamSerialLine::~StreamSerialLine() {
+StreamLine::~StreamLine() {
   Close();
   if (ownsDescriptor_) {
     EndOwnedConnection(readFd_);
@@ -98,7 +97,7 @@ StreamSerialLine::~StreamSerialLine() {
   }
 }
 
-void StreamSerialLine::Open(const std::string&) {
+void StreamLine::Open(const std::string&) {
   Close();
   // Both taken before either is changed: the two may share one open file description.
   readFlags_ = StatusFlags(readFd_);
@@ -117,11 +116,9 @@ void StreamSerialLine::Open(const std::string&) {
   // What the caller typed ahead is found by the first wait: nothing is read before the door
   // has sent its first screen.
   mayRead_ = false;
-  waiting_.clear();
-  waitingPosition_ = 0;
 }
 
-void StreamSerialLine::Write(std::string_view bytes) {
+void StreamLine::Write(std::string_view bytes) {
   if (!open_ || peerGone_ || bytes.empty()) return;
   wrote_ = true;
   const WriteResult result = WriteFully(writeFd_, bytes, writeIsSocket_, writeStallLimit_);
@@ -132,7 +129,7 @@ void StreamSerialLine::Write(std::string_view bytes) {
   }
 }
 
-std::size_t StreamSerialLine::WriteNow(std::string_view bytes) {
+std::size_t StreamLine::WriteNow(std::string_view bytes) {
   if (!open_ || peerGone_ || bytes.empty()) return bytes.size();  // nowhere to go: dropped
   wrote_ = true;
   const WriteResult result = WriteAvailable(writeFd_, bytes, writeIsSocket_);
@@ -144,17 +141,11 @@ std::size_t StreamSerialLine::WriteNow(std::string_view bytes) {
   return result.written;
 }
 
-void StreamSerialLine::Receive() {
-  if (waitingPosition_ == waiting_.size()) {
-    waiting_.clear();
-    waitingPosition_ = 0;
-  }
-  if (peerGone_ || !mayRead_) return;
-  const std::size_t unread = waiting_.size() - waitingPosition_;
-  if (unread >= kInputLookLimit) return;  // taken in once this is read
+void StreamLine::Read(std::string& into, std::size_t limit) {
+  if (!open_ || peerGone_ || !mayRead_ || limit == 0) return;
   // What the connection had is taken; the next wait says when more comes, unless the bound
   // left some behind.
-  const ReadResult result = ReadAvailable(readFd_, waiting_, kInputLookLimit - unread);
+  const ReadResult result = ReadAvailable(readFd_, into, limit);
   mayRead_ = result.end == ReadEnd::kLimit;
   if (result.end == ReadEnd::kZeroRead) peerGone_ = true;
   if (result.end == ReadEnd::kFailed) {
@@ -163,18 +154,7 @@ void StreamSerialLine::Receive() {
   }
 }
 
-int StreamSerialLine::WaitingCount() {
-  if (!open_) return 0;
-  if (waitingPosition_ == waiting_.size()) Receive();
-  return static_cast<int>(waiting_.size() - waitingPosition_);
-}
-
-char StreamSerialLine::ReadOne() {
-  if (waitingPosition_ == waiting_.size()) return '\0';
-  return waiting_[waitingPosition_++];
-}
-
-void StreamSerialLine::WatchForHangUp() {
+void StreamLine::WatchForHangUp() {
   pollfd entries[2] = {{readFd_, POLLIN, 0}, {writeFd_, 0, 0}};
   const nfds_t count = readFd_ == writeFd_ ? 1 : 2;
   if (poll(entries, count, 0) <= 0) return;
@@ -183,21 +163,16 @@ void StreamSerialLine::WatchForHangUp() {
   }
 }
 
-void StreamSerialLine::LookAtCarrier() {
+void StreamLine::LookAtCarrier(std::string& into, std::size_t limit) {
   if (!open_ || peerGone_) return;
   mayRead_ = true;
-  const std::size_t before = waiting_.size() - waitingPosition_;
-  Receive();
+  const std::size_t before = into.size();
+  Read(into, limit);
   // Woken with nothing to read: a hang-up that gives no end of file (a pty, an error).
-  if (!peerGone_ && waiting_.size() - waitingPosition_ == before) WatchForHangUp();
+  if (!peerGone_ && into.size() == before) WatchForHangUp();
 }
 
-std::uint8_t StreamSerialLine::ModemStatus() {
-  if (!open_) return 0;
-  return peerGone_ || HangupRequested() ? 0 : kCarrierDetect;
-}
-
-void StreamSerialLine::Close() {
+void StreamLine::Close() {
   if (!open_) return;
   if (!peerGone_ && wrote_) DrainOutput(writeFd_);
   if (rawModeSlot_ >= 0) RunTerminalRestore(rawModeSlot_);
@@ -205,12 +180,6 @@ void StreamSerialLine::Close() {
   fcntl(writeFd_, F_SETFL, writeFlags_);
   fcntl(readFd_, F_SETFL, readFlags_);
   open_ = false;
-  waiting_.clear();
-  waitingPosition_ = 0;
-}
-
-void StreamSerialLine::OpenSocket(int /*descriptor*/) {
-  throw RuntimeFailure{kErrorDeviceIo, "caller line: open socket: not supported on this line"};
 }
 
 }  // namespace quarrigan

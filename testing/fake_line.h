@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "runtime/clock.h"
-#include "runtime/serial_line.h"
+#include "runtime/connection.h"
 
 namespace quarrigan {
 
-class FakeSerialLine : public SerialLine {
+class FakeLine : public Connection, public Modem {
  public:
-  explicit FakeSerialLine(const Clock& clock) : clock_(clock) {}
+  explicit FakeLine(const Clock& clock) : clock_(clock) {}
 
   // Scripted caller input: the bytes arrive at the given time.
   void TypeAt(Millis at, std::string_view bytes);
@@ -32,6 +32,8 @@ class FakeSerialLine : public SerialLine {
   void CarrierSeenOnlyByLooks() { lookPeriod_ = Millis{1'000}; }
   // The carrier is gone from the given read of the modem status on (counted from 1).
   void DropCarrierAtStatusRead(int read) { dropAtStatusRead_ = read; }
+  // The caller is on a connection the board handed over, not on a modem: no modem lines.
+  void WithoutModem() { modem_ = false; }
   // Failures.
   void FailOpenWith(int errorNumber) { openFailure_ = errorNumber; }
   void FailWritesWith(int errorNumber) { writeFailure_ = errorNumber; }
@@ -54,19 +56,20 @@ class FakeSerialLine : public SerialLine {
   std::optional<Millis> NextEventTime(bool withInput = true) const;
 
   void Open(const std::string& deviceText) override;
-  // Recorded in OpenedWith() as "socket:N".
+  // Recorded in OpenedWith() as "socket:N"; from then on there are no modem lines.
   void OpenSocket(int descriptor) override;
   bool IsOpen() const override { return open_; }
   void Write(std::string_view bytes) override;
-  int WaitingCount() override;
-  char ReadOne() override;
-  std::uint8_t ModemStatus() override;
-  std::uint8_t ModemControl() override { return control_; }
-  void SetModemControl(std::uint8_t value) override { control_ = value; }
+  // All the input that is due.
+  void Read(std::string& into) override;
   void Close() override;
-  bool CarrierLost() const override;
+  bool Closed() const override;
   std::optional<Millis> CarrierLookPeriod() const override;
   void LookAtCarrier() override;
+  Modem* ModemLines() override { return modem_ ? this : nullptr; }
+  // A read of the modem status: the carrier as it is now.
+  bool CarrierDetect() override;
+  void RaiseDtr() override { control_ |= kDataTerminalReady; }
 
  private:
   void DropCarrier();
@@ -89,6 +92,7 @@ class FakeSerialLine : public SerialLine {
   std::optional<std::size_t> bytesBeforeDrop_;
   std::optional<int> openFailure_;
   std::optional<int> writeFailure_;
+  bool modem_ = true;
   std::uint8_t control_ = 0;
   int closeCount_ = 0;
 };

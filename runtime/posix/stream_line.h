@@ -3,34 +3,30 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 
 #include "runtime/posix/descriptor_write.h"
-#include "runtime/serial_line.h"
+#include "runtime/posix/line_transport.h"
 
 namespace quarrigan {
 
-// The carrier is "the peer is still there": it is gone once end of file has been read, a read
-// or a write finds the peer gone (EIO on a pty whose master closed, EPIPE, ECONNRESET), a write
-// stalls for the stall limit, or a hang-up signal has come. A read with nothing waiting is
-// never a hang-up. The modem control byte is only remembered: there is no DTR to raise.
-class StreamSerialLine : public SerialLine {
+// The connection is closed once end of file has been read, a read or a write finds the peer
+// gone (EIO on a pty whose master closed, EPIPE, ECONNRESET) or a write stalls for the stall
+// limit. A read with nothing waiting is never a hang-up. There are no modem lines.
+class StreamLine : public LineTransport {
  public:
   // readFd and writeFd are the same descriptor for a socket. The line does not own them unless
   // told so: Close() leaves them open, in the blocking mode in which Open() found them.
-  StreamSerialLine(int readFd, int writeFd,
-                   std::chrono::milliseconds writeStallLimit = kDefaultWriteStallLimit,
-                   bool ownsDescriptor = false);
-  ~StreamSerialLine() override;
-  StreamSerialLine(const StreamSerialLine&) = delete;
-  StreamSerialLine& operator=(const StreamSerialLine&) = delete;
+  StreamLine(int readFd, int writeFd,
+             std::chrono::milliseconds writeStallLimit = kDefaultWriteStallLimit,
+             bool ownsDescriptor = false);
+  ~StreamLine() override;
+  StreamLine(const StreamLine&) = delete;
+  StreamLine& operator=(const StreamLine&) = delete;
 
   // The device text is not looked at: a connection has no speed or framing. Descriptors that
   // cannot be used are a comm port error (57).
   void Open(const std::string& deviceText) override;
-  // Not on this line: the caller's line switches to a new line for that (comm port error, 57).
-  void OpenSocket(int descriptor) override;
   bool IsOpen() const override { return open_; }
   // A failure other than the peer going away is a comm port error (57).
   void Write(std::string_view bytes) override;
@@ -38,22 +34,15 @@ class StreamSerialLine : public SerialLine {
   int OutputDescriptor() const override { return open_ ? writeFd_ : -1; }
   // Reads the connection only when a wait has reported it (LookAtCarrier()), until a read
   // finds it empty.
-  int WaitingCount() override;
-  char ReadOne() override;
-  // From what reads, writes and waits have found: no system call.
-  std::uint8_t ModemStatus() override;
-  std::uint8_t ModemControl() override { return control_; }
-  void SetModemControl(std::uint8_t value) override { control_ = value; }
+  void Read(std::string& into, std::size_t limit) override;
   // Waits (bounded) until the output has left a terminal, and gives a terminal back its
   // settings.
   void Close() override;
   int PollDescriptor() const override { return open_ ? readFd_ : -1; }
-  bool CarrierLost() const override { return open_ && peerGone_; }
-  void LookAtCarrier() override;
+  bool Closed() const override { return open_ && peerGone_; }
+  void LookAtCarrier(std::string& into, std::size_t limit) override;
 
  private:
-  // Takes in whatever the connection has to give, without waiting.
-  void Receive();
   void WatchForHangUp();
 
   int readFd_;
@@ -68,9 +57,6 @@ class StreamSerialLine : public SerialLine {
   int readFlags_ = 0;
   int rawModeSlot_ = -1;  // the terminal settings to put back, when the caller is on a tty
   int writeFlags_ = 0;
-  std::uint8_t control_ = kDataTerminalReady | kRequestToSend;
-  std::string waiting_;
-  std::size_t waitingPosition_ = 0;
 };
 
 }  // namespace quarrigan
