@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console_folder.h"
+#include "runtime/posix/descriptor_write.h"
 
 namespace quarrigan {
 
@@ -17,20 +18,9 @@ namespace {
 
 constexpr std::string_view kSocketEnding = ".sock";
 
+// A visit that takes nothing for the answer limit is not answering.
 bool SendAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t sent = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd entry{fd, POLLOUT, 0};
-      if (poll(&entry, 1, static_cast<int>(kConsoleAnswerLimit.count())) <= 0) return false;
-      continue;
-    }
-    if (sent <= 0) return false;
-    done += static_cast<std::size_t>(sent);
-  }
-  return true;
+  return WriteFully(fd, bytes, true, kConsoleAnswerLimit, false).outcome == WriteOutcome::kDone;
 }
 
 }  // namespace
