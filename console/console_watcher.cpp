@@ -18,6 +18,7 @@
 #include "console/console_folder.h"
 #include "console/console_session.h"
 #include "runtime/cp437.h"
+#include "runtime/posix/descriptor_write.h"
 #include "runtime/posix/posix_keyboard.h"
 #include "runtime/posix/terminal_renderer.h"
 
@@ -77,14 +78,9 @@ std::string WrapWords(const std::string& text, int width) {
   return wrapped + line + "\r\n";
 }
 
+// The sysop's own terminal: what it does not take is not worth a failure of its own.
 void WriteText(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
-    done += static_cast<std::size_t>(wrote);
-  }
+  WriteFully(fd, text, false, kDefaultWriteStallLimit, false);
 }
 
 // "node 2", or "process 77" for a visit that did not know its node.
