@@ -326,21 +326,13 @@ void ConsoleSocket::SendScreen(Peer& peer) {
 }
 
 void ConsoleSocket::WriteOut(Peer& peer) {
-  while (!peer.outgoing.empty() && !peer.broken) {
-    const ssize_t sent =
-        send(peer.fd, peer.outgoing.data(), peer.outgoing.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent > 0) {
-      peer.outgoing.erase(0, static_cast<std::size_t>(sent));
-    } else if (sent < 0 && errno == EINTR) {
-      continue;
-    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      WatchWrites(peer, true);  // the rest goes when the socket can take it
-      return;
-    } else {
-      peer.broken = true;
-    }
+  if (!peer.outgoing.empty() && !peer.broken) {
+    const WriteResult result = WriteAvailable(peer.fd, peer.outgoing, true);
+    peer.outgoing.erase(0, result.written);
+    if (result.outcome == WriteOutcome::kFailed) peer.broken = true;
   }
-  WatchWrites(peer, false);
+  // The rest goes when the socket can take it.
+  WatchWrites(peer, !peer.outgoing.empty());
 }
 
 void ConsoleSocket::WatchWrites(Peer& peer, bool on) {
