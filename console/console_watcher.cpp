@@ -20,6 +20,7 @@
 #include "runtime/cp437.h"
 #include "runtime/posix/descriptor_write.h"
 #include "runtime/posix/posix_keyboard.h"
+#include "runtime/posix/signals.h"
 #include "runtime/posix/terminal_renderer.h"
 
 namespace quarrigan {
@@ -27,18 +28,6 @@ namespace quarrigan {
 namespace {
 
 constexpr const char* kNoVisit = "no visit is running in this door folder";
-
-volatile sig_atomic_t resized = 0;
-
-void OnResize(int) { resized = 1; }
-
-// Without SA_RESTART, so that a resize wakes the poll.
-void CatchResize() {
-  struct sigaction action {};
-  action.sa_handler = OnResize;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGWINCH, &action, nullptr);
-}
 
 struct TerminalSize {
   int rows = 0;
@@ -282,9 +271,11 @@ int RunWatch(const std::string& folderName, const std::string& node) {
   Screen display;
   TerminalRenderer renderer(display, STDOUT_FILENO);
   TerminalSize size;
-  // Caught here rather than by the renderer, which would redraw in place: this loop starts
-  // the whole screen again, or tells the size again. Put back after every renderer start.
-  CatchResize();
+  // Followed here rather than by the renderer, which would redraw in place: this loop starts
+  // the whole screen again, or tells the size again, and the renderer started afresh has seen
+  // the resize already.
+  InstallResizeSignal();
+  std::sig_atomic_t seenResizes = ResizeCount();
   sigset_t resizeOnly;
   sigemptyset(&resizeOnly);
   sigaddset(&resizeOnly, SIGWINCH);
@@ -296,7 +287,6 @@ int RunWatch(const std::string& folderName, const std::string& node) {
     size = SizeOf(STDOUT_FILENO);
     if (size.Fits()) {
       renderer.Start();
-      CatchResize();
       DrawNoteBelow(session, size.rows);
     } else {
       WriteText(STDOUT_FILENO,
@@ -340,8 +330,8 @@ int RunWatch(const std::string& folderName, const std::string& node) {
       if (size.Fits()) session.SendKey(key);
     }
     // After the keys, so that keys typed before a resize are judged by the size they met.
-    if (resized) {
-      resized = 0;
+    if (ResizeCount() != seenResizes) {
+      seenResizes = ResizeCount();
       startOrTell();
     }
     Compose(session, size.rows, display);

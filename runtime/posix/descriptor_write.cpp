@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "runtime/posix/hangup_signal.h"
+#include "runtime/posix/signals.h"
 
 namespace quarrigan {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/posix/hangup_signal.h"
+#include "runtime/posix/signals.h"
 #include "testing/descriptors.h"
 #include "testing/test_pty.h"
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "runtime/posix/hangup_signal.h"
+#include "runtime/posix/signals.h"
 
 namespace quarrigan {
 

@@ -1,18 +1,17 @@
 // Diff-based rendering of the console model with ANSI cursor, colour and UTF-8 glyph output.
 #include "runtime/posix/terminal_renderer.h"
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <span>
 #include <string_view>
 #include <type_traits>
 
 #include "runtime/cp437.h"
+#include "runtime/posix/signals.h"
 #include "runtime/posix/terminal_restore.h"
 
 namespace quarrigan {
@@ -81,43 +80,6 @@ void AppendColour(std::string& out, std::uint8_t attribute) {
 
 bool IsTerminal(int fd) { return fd >= 0 && isatty(fd) == 1; }
 
-volatile std::sig_atomic_t resized = 0;
-// Written by the handler, so that a wait that begins just after the signal still wakes.
-int resizeWakeRead = -1;
-volatile std::sig_atomic_t resizeWakeWrite = -1;
-
-void OnResize(int) {
-  const int savedErrno = errno;
-  resized = 1;
-  if (resizeWakeWrite >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(resizeWakeWrite, &byte, 1);
-  }
-  errno = savedErrno;
-}
-
-void DrainResizeWake() {
-  char bytes[64];
-  while (resizeWakeRead >= 0 && read(resizeWakeRead, bytes, sizeof bytes) > 0) {
-  }
-}
-
-void InstallResizeSignal() {
-  if (resizeWakeRead < 0) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-      resizeWakeRead = ends[0];
-      resizeWakeWrite = ends[1];
-    }
-  }
-  struct sigaction action {};
-  action.sa_handler = OnResize;
-  sigemptyset(&action.sa_mask);
-  // Reads and writes carry on; poll() returns all the same, so that the wait flushes anew.
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, nullptr);
-}
-
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
@@ -129,7 +91,10 @@ void TerminalRenderer::Start() {
   restoreSlot_ = RegisterTerminalBytes(fd_, kLeaveAlternateScreen);
   active_ = true;
   InstallResizeSignal();
-  resized = 0;
+  // The count is taken before the wake is drained: a resize in between is still seen by the
+  // next Flush(), and none leaves the wake readable with nothing to take.
+  seenResizes_ = ResizeCount();
+  DrainResizeDescriptor();
   ReadTerminalSize();
   clearFirst_ = false;  // entering the alternate screen clears it
   Forget();
@@ -145,7 +110,9 @@ void TerminalRenderer::Start() {
   }
 }
 
-int TerminalRenderer::ResizeDescriptor() const { return active_ ? resizeWakeRead : -1; }
+int TerminalRenderer::ResizeDescriptor() const {
+  return active_ ? quarrigan::ResizeDescriptor() : -1;
+}
 
 void TerminalRenderer::ReadTerminalSize() {
   winsize size{};
@@ -168,9 +135,9 @@ void TerminalRenderer::SetTerminalSize(int rows, int columns) {
 
 void TerminalRenderer::Flush() {
   if (!active_) return;
-  if (resized != 0) {
-    resized = 0;
-    DrainResizeWake();
+  if (ResizeCount() != seenResizes_) {
+    seenResizes_ = ResizeCount();
+    DrainResizeDescriptor();
     ReadTerminalSize();
   }
   const std::string bytes = ChangesSinceLastRender();

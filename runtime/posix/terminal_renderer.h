@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,7 @@ class TerminalRenderer {
   int fd_;
   bool active_ = false;
   int restoreSlot_ = -1;
+  std::sig_atomic_t seenResizes_ = 0;  // the resize count the drawing follows
   // What the terminal shows, as far as it is known.
   std::array<Cell, Screen::kRows * Screen::kColumns> shown_{};
   // The model's row versions when each row was last drawn.

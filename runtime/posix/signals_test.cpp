@@ -1,6 +1,6 @@
 // SIGHUP and SIGTERM close the caller's line on both kinds of transport; SIGPIPE no longer kills.
 // Each case runs in a child process, since the flag cannot be taken back.
-#include "runtime/posix/hangup_signal.h"
+#include "runtime/posix/signals.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,97 @@
+// Signal handlers that do nothing but note the signal and wake the wait.
+#include "runtime/posix/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace quarrigan {
+namespace {
+
+// A self-pipe: the handler writes a byte, the wait watches the read end.
+struct Wake {
+  int readEnd = -1;
+  volatile std::sig_atomic_t writeEnd = -1;
+
+  void Make() {
+    if (readEnd >= 0) return;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      readEnd = ends[0];
+      writeEnd = ends[1];
+    }
+  }
+  // Async-signal-safe; a full pipe is readable already.
+  void Signal() const {
+    if (writeEnd < 0) return;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(writeEnd, &byte, 1);
+  }
+};
+
+volatile std::sig_atomic_t hangupRequested = 0;
+// Never read, so it stays readable once written.
+Wake hangupWake;
+
+volatile std::sig_atomic_t resizes = 0;
+Wake resizeWake;
+
+void OnHangupSignal(int) {
+  const int savedErrno = errno;
+  hangupRequested = 1;
+  hangupWake.Signal();
+  errno = savedErrno;
+}
+
+void OnResize(int) {
+  const int savedErrno = errno;
+  resizes = resizes + 1;
+  resizeWake.Signal();
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void InstallHangupSignals() {
+  hangupWake.Make();
+
+  struct sigaction action {};
+  action.sa_handler = OnHangupSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a write stalled in poll() wakes up and gives up at once.
+  action.sa_flags = 0;
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool HangupRequested() { return hangupRequested != 0; }
+
+int HangupDescriptor() { return hangupWake.readEnd; }
+
+void InstallResizeSignal() {
+  resizeWake.Make();
+  struct sigaction action {};
+  action.sa_handler = OnResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+std::sig_atomic_t ResizeCount() { return resizes; }
+
+int ResizeDescriptor() { return resizeWake.readEnd; }
+
+void DrainResizeDescriptor() {
+  char bytes[64];
+  while (resizeWake.readEnd >= 0 && read(resizeWake.readEnd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace quarrigan
