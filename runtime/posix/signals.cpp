@@ -45,6 +45,8 @@ void OnHangupSignal(int) {
   errno = savedErrno;
 }
 
+void OnInterruptTick(int) {}
+
 void OnResize(int) {
   const int savedErrno = errno;
   resizes = resizes + 1;
@@ -92,6 +94,28 @@ void DrainResizeDescriptor() {
   char bytes[64];
   while (resizeWake.readEnd >= 0 && read(resizeWake.readEnd, bytes, sizeof bytes) > 0) {
   }
+}
+
+InterruptTicks::InterruptTicks(std::chrono::milliseconds tick) {
+  struct sigaction action {};
+  action.sa_handler = OnInterruptTick;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, &oldAction_);
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGALRM;
+  event._sigev_un._tid = gettid();
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
+  itimerspec period{};
+  period.it_interval.tv_nsec = static_cast<long>(std::chrono::nanoseconds(tick).count());
+  period.it_value = period.it_interval;
+  armed_ = timer_settime(timer_, 0, &period, nullptr) == 0;
+  if (!armed_) timer_delete(timer_);
+}
+
+InterruptTicks::~InterruptTicks() {
+  if (armed_) timer_delete(timer_);
+  sigaction(SIGALRM, &oldAction_, nullptr);
 }
 
 }  // namespace quarrigan
