@@ -258,7 +258,14 @@ def case_refusals(program):
 
 
 def read_pty(master, marker, received, deadline):
-    while marker not in received:
+    """Reads until marker (bytes, or a compiled pattern matched on the text without colour
+    sequences) is in what was received."""
+    def found():
+        if isinstance(marker, bytes):
+            return marker in received
+        return marker.search(ANSI.sub(b"", received)) is not None
+
+    while not found():
         left = deadline - time.monotonic()
         if left <= 0:
             raise AssertionError(f"no {marker!r} in time: {received[-200:]!r}")
@@ -314,8 +321,9 @@ def case_client(program):
             failures.append(f"--who in boards/TEST lists {listed!r} {who.stderr!r}")
         for key in whole_day(1):
             os.write(master, key.encode())
-        received = read_pty(master, b"You end today with", received, deadline)
-        received = read_pty(master, b"\r\n", received, deadline)
+        # The whole line of the final account, not a line end read before it.
+        received = read_pty(master, re.compile(rb"You end today with \$[0-9,]+\r\n"), received,
+                            deadline)
         money = final_account(received)
         accepter.join(READ_LIMIT_SECONDS)
         status = doors[0].wait(timeout=VISIT_LIMIT_SECONDS) if doors else "not started"
