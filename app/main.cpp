@@ -1,54 +1,35 @@
 // The program: wires the real platform around one door and runs the visit.
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "console/console_folder.h"
+#include "app/rlogin_visit.h"
+#include "app/standard_streams.h"
+#include "app/sysop_tools.h"
 #include "console/console_socket.h"
-#include "console/console_watcher.h"
 #include "console/merged_keyboard.h"
-#include "console/node_claim.h"
 #include "door/driver.h"
 #include "door/exit_door.h"
-#include "door/folder_check.h"
-#include "door/player_upkeep.h"
-#include "door/rlogin_caller.h"
-#include "door/score_report.h"
 #include "door/start_door.h"
-#include "reports/league.h"
-#include "runtime/board_ports.h"
 #include "runtime/command_line.h"
 #include "runtime/cp437.h"
 #include "runtime/error_numbers.h"
-#include "runtime/input_bounds.h"
 #include "runtime/platform.h"
-#include "runtime/posix/board_setup.h"
 #include "runtime/posix/caller_line.h"
 #include "runtime/posix/fatal_signals.h"
 #include "runtime/posix/file_trace.h"
 #include "runtime/posix/poll_wait.h"
 #include "runtime/posix/posix_file_system.h"
 #include "runtime/posix/posix_keyboard.h"
-#include "runtime/posix/rlogin_handshake.h"
 #include "runtime/posix/signals.h"
 #include "runtime/posix/system_clock.h"
 #include "runtime/posix/terminal_renderer.h"
 #include "runtime/screen.h"
-#include "runtime/text.h"
 #include "visit/door.h"
 
 namespace {
@@ -68,14 +49,6 @@ void PrintConsoleText(const Screen& screen) {
     text += Cp437TextToUtf8(screen.TrimmedRowText(row)) + "\n";
   }
   std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-// Whether two descriptors are the same file: the same device and inode.
-bool SameFile(int first, int second) {
-  struct stat a {};
-  struct stat b {};
-  if (first < 0 || second < 0 || fstat(first, &a) != 0 || fstat(second, &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The caller's line, knowing once it is open whether standard error is that same file (a
@@ -125,183 +98,6 @@ std::string EndingOf(const Door& door, int status) {
   return status == 0 ? "" : "exit status " + std::to_string(status);
 }
 
-// A door game server's visit before the door starts: the connection taken off the standard
-// streams (inetd hands it over as all three), the board known by the port it came on (or
-// --board), the start-up read, and the board's folder entered.
-struct RloginVisit {
-  int connection = -1;
-  std::string serverFolder;  // absolute, since the visit runs in the board's folder
-  std::string board;
-  CallerInfo caller;
-  std::unique_ptr<NodeClaim> node;
-};
-
-constexpr const char* kRloginLogName = "rlogin.log";
-
-int LocalPort(int fd) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-  if (address.ss_family == AF_INET) {
-    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-  }
-  if (address.ss_family == AF_INET6) {
-    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-  }
-  return 0;
-}
-
-// A line in the server folder's log, which every board's sysop can read; standard error when
-// the log cannot be written.
-void LogRlogin(const RloginVisit& visit, const std::string& text) {
-  SystemClock clock;
-  const std::string line = clock.DateText() + " " + clock.TimeText() + " board " +
-                           (visit.board.empty() ? "?" : visit.board) + ": " + text;
-  try {
-    PosixFileSystem(visit.serverFolder).AppendFile(kRloginLogName, line + "\r\n");
-  } catch (const RuntimeFailure& failure) {
-    std::fprintf(stderr, "quarrigan: %s\n%s\n", line.c_str(),
-                 FailureReport(failure.number, failure.detail).c_str());
-  }
-}
-
-int RefuseRlogin(const RloginVisit& visit, const std::string& reason) {
-  RefuseRloginStartup(visit.connection, "quarrigan: refused: " + reason);
-  LogRlogin(visit, "refused: " + reason);
-  return 1;
-}
-
-// Leaves the standard streams on /dev/null where they are the caller's connection, so that
-// no message meant for the sysop reaches the caller.
-int TakeConnection(const LaunchOptions& options) {
-  if (options.socketDescriptor) return *options.socketDescriptor;
-  const int connection = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (connection < 0) return -1;
-  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null < 0) return connection;
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (SameFile(fd, connection)) dup2(null, fd);
-  }
-  close(null);
-  return connection;
-}
-
-// An exit status when the visit is refused; nothing when the door is to play it.
-std::optional<int> StartRloginVisit(LaunchOptions& options, RloginVisit& visit) {
-  std::error_code error;
-  visit.serverFolder = std::filesystem::absolute(options.serverFolder, error).lexically_normal();
-  visit.connection = TakeConnection(options);
-  if (visit.connection < 0) {
-    std::perror("quarrigan: rlogin connection");
-    return 1;
-  }
-  if (chdir(visit.serverFolder.c_str()) != 0) {
-    RefuseRloginStartup(visit.connection, "quarrigan: refused: the server is not set up");
-    std::fprintf(stderr, "quarrigan: %s: %s\n", visit.serverFolder.c_str(), std::strerror(errno));
-    return 1;
-  }
-  std::string portsText;
-  try {
-    portsText = PosixFileSystem(".").ReadFile(kBoardPortsName, kBoardPortsLimit);
-  } catch (const RuntimeFailure&) {
-    // No ports file: only a board named on the command line is known.
-  }
-  if (!options.board.empty()) {
-    visit.board = options.board;
-    if (!ValidBoardTag(visit.board)) {
-      visit.board.clear();
-      return RefuseRlogin(visit, "--board=" + CleanCallerName(options.board) + " is no board tag");
-    }
-  } else {
-    const int port = LocalPort(visit.connection);
-    const std::optional<BoardPort> board = BoardOfPort(ParseBoardPorts(portsText), port);
-    if (!board) return RefuseRlogin(visit, "no board listens on port " + std::to_string(port));
-    visit.board = board->tag;
-  }
-  const RloginHandshake handshake = ReadRloginStartup(visit.connection);
-  if (!handshake.complete) return RefuseRlogin(visit, handshake.refusal);
-  RloginCaller caller = RloginCallerOf(handshake.startup, visit.board, options.minutes);
-  if (!caller.accepted) return RefuseRlogin(visit, caller.refusal);
-  const std::string folder = std::string(kBoardsFolder) + "/" + visit.board;
-  if (chdir(folder.c_str()) != 0) {
-    return RefuseRlogin(visit, "board " + visit.board + " has no folder " + folder);
-  }
-  if (!AnswerRloginStartup(visit.connection)) return 0;  // the caller is gone already
-  visit.node = std::make_unique<NodeClaim>(kConsoleFolder);
-  caller.info.node = visit.node->Node();
-  visit.caller = caller.info;
-  options.socketDescriptor = visit.connection;
-  options.standardStreams = false;
-  // The door plays a caller's visit for any command line but LOCAL.
-  if (options.commandLine.empty() || options.commandLine == "LOCAL") options.commandLine = "RLOGIN";
-  return std::nullopt;
-}
-
-// The boards' folders as they are now: a board added while this visit ran counts too.
-std::vector<std::string> BoardTags(const std::string& serverFolder) {
-  std::vector<std::string> tags;
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(serverFolder + "/" + kBoardsFolder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_directory(error) && ValidBoardTag(name)) tags.push_back(name);
-  }
-  std::sort(tags.begin(), tags.end());
-  return tags;
-}
-
-std::int64_t WallNanos() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-void WriteLeagueAfterVisit(const RloginVisit& visit) {
-  // The visit's save is done: the time after it, for the league's writers to compare.
-  const std::int64_t savedAt = WallNanos();
-  try {
-    PosixFileSystem files(visit.serverFolder);
-    WriteLeague(files, BoardTags(visit.serverFolder), SystemClock().DateText(), savedAt, WallNanos);
-  } catch (const RuntimeFailure& failure) {
-    LogRlogin(visit, "league not written: " + FailureReport(failure.number, failure.detail));
-  }
-}
-
-// A tool's texts, written whole.
-int Report(const ToolResult& result) {
-  std::fwrite(result.output.data(), 1, result.output.size(), stdout);
-  std::fwrite(result.error.data(), 1, result.error.size(), stderr);
-  return result.status;
-}
-
-// The check and the upkeep work on a door of their own in the current folder, on the real
-// files and clock; they read no key, open no line and draw nothing.
-int RunSysopTool(const LaunchOptions& options) {
-  SystemClock clock;
-  Screen screen;
-  CallerLine callerLine(options);
-  PosixKeyboard keyboard(STDIN_FILENO, KeyboardMode::kNever);
-  PollWait wait(clock, -1, callerLine, [] {});
-  PosixFileSystem files(".");
-  Platform platform{screen, keyboard, callerLine, clock, files, wait};
-  Door door(platform);
-  door.commandLine = options.commandLine;
-  door.launch = options;
-  if (options.check) {
-    std::vector<Finding> findings = CheckDoorFolder(door);
-    // A visit makes its console folder and closes it to others; one it cannot use only leaves
-    // the visit without --who and --watch.
-    ConsoleFolder folder;
-    if (!folder.OpenToLook(kConsoleFolder) && !folder.Missing()) {
-      findings.push_back({false, folder.Problem() + "; visits run without --who and --watch "
-                                                    "until it is a folder of the door's user"});
-    }
-    return Report(FolderCheckReport(findings));
-  }
-  if (options.removePlayer) return Report(RemovePlayer(door, *options.removePlayer));
-  return Report(StartNewMonth(door));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -316,20 +112,7 @@ int main(int argc, char** argv) {
     std::fputs(LaunchUsage().c_str(), options.help ? stdout : stderr);
     return options.help ? 0 : 2;
   }
-  // The sysop's console programs: they never start a visit.
-  if (options.who) return RunWho(kConsoleFolder, stdout);
-  if (options.watch) return RunWatch(kConsoleFolder, options.watchNode);
-  if (options.addBoard) return AddBoard(options.serverFolder, *options.addBoard, stdout, stderr);
-  if (options.scoresFormat && options.league) {
-    PosixFileSystem serverFiles(options.serverFolder);
-    return Report(LeagueReport(serverFiles, BoardTags(options.serverFolder),
-                               SystemClock().DateText(), *options.scoresFormat));
-  }
-  if (options.scoresFormat) {
-    PosixFileSystem files(".");
-    return Report(ScoreReport(files, *options.scoresFormat, options.allPlayers));
-  }
-  if (options.check || options.removePlayer || options.newMonth) return RunSysopTool(options);
+  if (const std::optional<int> status = RunSysopTools(options)) return *status;
   // Opened here, so that a relative path is where the board started the door.
   std::unique_ptr<FileTrace> fileTrace;
   if (options.tracePath) {
