@@ -67,22 +67,26 @@ std::string BoardSetupText(const std::string& serverFolder, const std::string& t
          " quarrigan@THIS-SERVER\n"
          "\n"
          "The board's entry, on this machine or through that forward:\n"
-         "  Synchronet, an external program (native, I/O through the socket):\n"
+         "  Synchronet, an external program:\n"
          "    ?rlogin 127.0.0.1:" +
          p + " -s [" + tag +
          "] -t ansi -q -P\n"
-         "    (the client name is the caller's alias by default; the tag alone as the\n"
-         "    server name leaves the caller known by it)\n"
+         "    (a JavaScript module that Synchronet runs itself: its native, I/O method and\n"
+         "    drop-file settings do not apply; the client name is the caller's alias by\n"
+         "    default, and the tag alone as the server name leaves the caller known by it;\n"
+         "    without -t ansi the caller's own terminal type and speed go)\n"
          "  ENiGMA, a menu entry of the door_party module:\n"
          "    module: door_party\n"
          "    config: { host: \"127.0.0.1\", sshPort: 22, rloginPort: " +
          p + ", bbsTag: \"" + tag +
          "\",\n"
          "              username: \"ACCOUNT\", password: \"PASSWORD\" }\n"
-         "    (door_party logs in over SSH with a password and forwards to host:rloginPort,\n"
-         "    so the account's sshd Match block needs PermitOpen 127.0.0.1:" +
+         "    (door_party logs in to host:sshPort with a password and asks that server to\n"
+         "    open host:rloginPort, so the account's sshd Match block needs\n"
+         "    AllowTcpForwarding local and PermitOpen 127.0.0.1:" +
          p +
-         ")\n"
+         "; from another machine,\n"
+         "    host stays 127.0.0.1 and sshPort is a forward kept up to this machine's port 22)\n"
          "  Mystic, an outbound rlogin menu command to 127.0.0.1:" +
          p +
          " with the server user\n"
