@@ -109,12 +109,14 @@ void ReadDoorSys(const DropLines& lines, CallerInfo& info) {
   info.timeEntered = lines.Text(44);
 }
 
-// Some boards write DOOR32.SYS line 9 in seconds (3480 for 58 minutes). No call is given more
-// than a day, 1440 minutes, so anything above that is seconds, taken as whole minutes.
-std::string Door32MinutesLeft(const std::string& text) {
+// Some boards write DOOR32.SYS line 9 in seconds (3480 for 58 minutes). WWIV, which names
+// itself on line 4, always does; for the others, no call is given more than a day, 1440
+// minutes, so anything above that is seconds. Seconds are taken as whole minutes.
+std::string Door32MinutesLeft(const std::string& text, const std::string& boardName) {
   constexpr double kMinutesInADay = 1440;
+  const bool inSeconds = Capitals(TrimBlanks(boardName)).rfind("WWIV", 0) == 0;
   const double value = TextNumber(text);
-  if (value <= kMinutesInADay) return text;
+  if (text.empty() || (!inSeconds && value <= kMinutesInADay)) return text;
   return std::to_string(Floor(value / 60));
 }
 
@@ -143,7 +145,7 @@ void ReadDoor32Sys(const DropLines& lines, CallerInfo& info) {
   info.alias = lines.Text(7, kNameLength);
   info.aliasLine = 7;
   info.security = lines.Text(8);
-  info.minutesLeft = Door32MinutesLeft(lines.Kept(9));
+  info.minutesLeft = Door32MinutesLeft(lines.Kept(9), lines.Raw(4));
   // 1 ANSI, 3 RIP and 4 the richest graphics all speak ANSI; 0 ASCII and 2 AVATAR do not.
   const std::string emulation = TrimBlanks(lines.Raw(10));
   info.displayMode = emulation == "1" || emulation == "3" || emulation == "4" ? "COLOR" : "MONO";

@@ -117,6 +117,22 @@ TEST(DropFile, Door32MinutesAboveADayAreSeconds) {
   EXPECT_EQ(ReadDropFile("DOOR.SYS", FileOf({{19, "3480"}}, 52)).minutesLeft, "3480");
 }
 
+// WWIV names itself on line 4 and writes seconds however few are left, so a caller with less
+// than a day's minutes is not given his seconds as minutes.
+TEST(DropFile, Door32FromWwivIsAlwaysSeconds) {
+  const struct {
+    std::string line4, line9, minutes;
+  } cases[] = {
+      {"WWIV 5.9.0", "1200", "20"}, {"WWIV 5.9.0", "3480", "58"},    {"wwiv", "59", "0"},
+      {"WWIV 5.9.0", "", ""},       {"Mystic 1.12", "1200", "1200"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadDropFile("DOOR32.SYS", FileOf({{4, c.line4}, {9, c.line9}}, 11)).minutesLeft,
+              c.minutes)
+        << c.line4 << " " << c.line9;
+  }
+}
+
 // Every line as long as a file may hold: each field is cut where it enters, a name to 40
 // characters, the location to 40, everything else to 20.
 TEST(DropFile, EveryFieldIsCutToItsLength) {
