@@ -62,8 +62,10 @@ bool WatcherSession::Connect(const std::string& address, char mode) {
   } else if (credentials.uid != geteuid() && credentials.uid != 0) {
     why_ = "refused: its listener is user id " + std::to_string(credentials.uid) +
            ", not this user (id " + std::to_string(geteuid()) + ") or root";
-  } else if (!SendAll(fd_, EncodeFrame(wire::kHello, std::string(1, mode)))) {
-    why_ = "not answering";
+  } else {
+    // A hello the visit did not take is no verdict yet: a visit that turned the connection
+    // away has said why before it closed, and that is read as any answer is.
+    SendAll(fd_, EncodeFrame(wire::kHello, std::string(1, mode)));
   }
   if (why_.empty()) return true;
   close(fd_);
