@@ -15,34 +15,17 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import termios
 import threading
 import time
 
-# Every wait on the program is bounded, so that a fault fails the test instead of hanging it.
-STEP_SECONDS = 20
+from program_support import READ_LIMIT_SECONDS, caller_door_folder, run_case, stop, wait_exit
+
 ANSI = re.compile(rb"\x1b\[[0-9;]*[A-Za-z]")
-
-CALLER_INFO = {1: "JOHN DOE", 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR",
-               7: "SECRET", 10: "14:29", 29: "COM1"}
-
-
-class Failure(Exception):
-    pass
 
 
 def door_folder(data, extra_lines=None):
-    folder = tempfile.mkdtemp(prefix="quarrigan-line-")
-    for name in os.listdir(data):
-        if os.path.isfile(os.path.join(data, name)):
-            shutil.copy(os.path.join(data, name), folder)
-    info = dict(CALLER_INFO)
-    info.update(extra_lines or {})
-    lines = [info.get(number, "") for number in range(1, 36)]
-    with open(os.path.join(folder, "CALLINFO.BBS"), "w", newline="") as file:
-        file.write("".join(line + "\r\n" for line in lines))
-    return folder
+    return caller_door_folder(data, "quarrigan-line-", extra_lines)
 
 
 def log_lines(folder):
@@ -81,20 +64,20 @@ class Caller:
 
     def wait_for(self, marker):
         marker = marker.encode("cp437")
-        deadline = time.monotonic() + STEP_SECONDS
+        deadline = time.monotonic() + READ_LIMIT_SECONDS
         while marker not in self.text[self.seen:]:
             if not self.pump(deadline):
-                raise Failure("never shown %r; last: %r" % (marker, self.text[-300:]))
+                raise AssertionError("never shown %r; last: %r" % (marker, self.text[-300:]))
         self.seen = self.text.index(marker, self.seen) + len(marker)
 
     def type(self, keys):
         os.write(self.write, keys.encode("ascii"))
 
     def wait_for_end(self):
-        deadline = time.monotonic() + STEP_SECONDS
+        deadline = time.monotonic() + READ_LIMIT_SECONDS
         while not self.ended:
             if time.monotonic() > deadline:
-                raise Failure("the connection stayed open after the goodbye")
+                raise AssertionError("the connection stayed open after the goodbye")
             self.pump(deadline)
 
 
@@ -124,19 +107,10 @@ def whole_game(caller):
     caller.wait_for_end()
 
 
-def wait_exit(child, what):
-    try:
-        return child.wait(timeout=STEP_SECONDS)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.wait()
-        raise Failure("the program did not end after " + what)
-
-
 def expect_log_end(folder, text):
     lines = log_lines(folder)
     if not lines or not lines[-1].endswith(' %s"' % text):
-        raise Failure("the activity log does not end with %r: %r" % (text, lines))
+        raise AssertionError("the activity log does not end with %r: %r" % (text, lines))
 
 
 def connect_case(program, data):
@@ -144,7 +118,7 @@ def connect_case(program, data):
     board = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     board.bind(("127.0.0.1", 0))
     board.listen(1)
-    board.settimeout(STEP_SECONDS)
+    board.settimeout(READ_LIMIT_SECONDS)
     port = board.getsockname()[1]
     child = subprocess.Popen([program, "--connect=127.0.0.1:%d" % port, "1"], cwd=folder,
                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
@@ -154,12 +128,10 @@ def connect_case(program, data):
         whole_game(caller)
         status = wait_exit(child, "the game")
         if status != 0:
-            raise Failure("exit status %d" % status)
+            raise AssertionError("exit status %d" % status)
         expect_log_end(folder, "Game Complete")
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        stop(child)
         board.close()
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -183,14 +155,12 @@ def pty_game_case(program, data):
         whole_game_on_pty(caller)
         status = wait_exit(child, "the game")
         if status != 0:
-            raise Failure("exit status %d" % status)
+            raise AssertionError("exit status %d" % status)
         expect_log_end(folder, "Game Complete")
         if termios.tcgetattr(slave) != before:
-            raise Failure("the board's terminal settings were not given back")
+            raise AssertionError("the board's terminal settings were not given back")
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        stop(child)
         os.close(master)
         os.close(slave)
         shutil.rmtree(folder, ignore_errors=True)
@@ -214,19 +184,17 @@ def pty_goodbye_case(program, data):
         caller.type("4\r")  # leave at once
         time.sleep(0.3)  # the board is busy elsewhere
         if child.poll() is not None:
-            raise Failure("the door ended before the board had read its goodbye")
+            raise AssertionError("the door ended before the board had read its goodbye")
         caller.wait_for_end()  # what the pty still holds, then its end
         goodbye = ("Closing the WILDCAT! Door and Returning to Quarrigan Sample BBS\r\n"
                    "Please Wait...\r\n\r\n").encode("cp437")
         if not caller.text.endswith(goodbye):
-            raise Failure("the goodbye did not arrive whole: %r" % caller.text[-200:])
+            raise AssertionError("the goodbye did not arrive whole: %r" % caller.text[-200:])
         status = wait_exit(child, "the goodbye")
         if status != 0:
-            raise Failure("exit status %d" % status)
+            raise AssertionError("exit status %d" % status)
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        stop(child)
         os.close(master)
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -242,12 +210,10 @@ def pty_hangup_case(program, data):
         master = -1
         status = wait_exit(child, "the master's hang-up")
         if status != 0:
-            raise Failure("exit status %d" % status)
+            raise AssertionError("exit status %d" % status)
         expect_log_end(folder, "Carrier Dropped")
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        stop(child)
         if master >= 0:
             os.close(master)
         shutil.rmtree(folder, ignore_errors=True)
@@ -264,34 +230,34 @@ def charset_case(program, data, columns):
     os.close(slave)
     try:
         raw = b""
-        deadline = time.monotonic() + STEP_SECONDS
+        deadline = time.monotonic() + READ_LIMIT_SECONDS
         answered = False
         while b"to continue..." not in ANSI.sub(b"", raw):
             left = deadline - time.monotonic()
             if left <= 0:
-                raise Failure("no title after the probe; got %r" % raw[-300:])
+                raise AssertionError("no title after the probe; got %r" % raw[-300:])
             ready, _, _ = select.select([master], [], [], min(left, 0.5))
             if ready:
                 data_read = os.read(master, 4096)
                 if not data_read:
-                    raise Failure("the door ended: %r" % raw)
+                    raise AssertionError("the door ended: %r" % raw)
                 raw += data_read
             if columns and not answered and b"\x1b[6n" in raw:
                 os.write(master, b"\x1b[1;%dR" % (1 + columns))
                 answered = True
         probe = b"\r\xc3\xa9\x1b[6n\r  \r"
         if not raw.startswith(probe):
-            raise Failure("the line does not start with the probe and its erasing: %r" % raw[:40])
+            raise AssertionError("the line does not start with the probe and its erasing: %r" % raw[:40])
         title = raw[len(probe):]
         if not any(byte > 127 for byte in title):
-            raise Failure("the title has no character beyond ASCII to judge by")
+            raise AssertionError("the title has no character beyond ASCII to judge by")
         try:
             title.decode("utf-8")
             utf8 = True
         except UnicodeDecodeError:
             utf8 = False
         if utf8 != (columns == 1):
-            raise Failure("the title was sent %s" % ("in UTF-8" if utf8 else "in code page 437"))
+            raise AssertionError("the title was sent %s" % ("in UTF-8" if utf8 else "in code page 437"))
         # The answer was taken as no key: the visit goes on as the caller's keys say.
         caller = Caller(master, master)
         caller.text = ANSI.sub(b"", raw)
@@ -300,12 +266,10 @@ def charset_case(program, data, columns):
         master = -1
         status = wait_exit(child, "the master's hang-up")
         if status != 0:
-            raise Failure("exit status %d" % status)
+            raise AssertionError("exit status %d" % status)
         expect_log_end(folder, "Carrier Dropped")
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        stop(child)
         if master >= 0:
             os.close(master)
         shutil.rmtree(folder, ignore_errors=True)
@@ -316,7 +280,7 @@ def memory_kb(pid, field):
         for line in status:
             if line.startswith(field + ":"):
                 return int(line.split()[1])
-    raise Failure("no %s for process %d" % (field, pid))
+    raise AssertionError("no %s for process %d" % (field, pid))
 
 
 def flood_case(program, data):
@@ -354,30 +318,28 @@ def flood_case(program, data):
         deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
             if child.poll() is not None:
-                raise Failure("the door ended under the flood: status %d" % child.returncode)
+                raise AssertionError("the door ended under the flood: status %d" % child.returncode)
             if memory_kb(child.pid, "VmRSS") > bound_kb:
-                raise Failure("the door grew past %d kB under the flood" % bound_kb)
+                raise AssertionError("the door grew past %d kB under the flood" % bound_kb)
             time.sleep(0.05)
         peak = memory_kb(child.pid, "VmHWM")
         if peak > bound_kb:
-            raise Failure("the door's peak was %d kB, past %d kB" % (peak, bound_kb))
+            raise AssertionError("the door's peak was %d kB, past %d kB" % (peak, bound_kb))
         # Keys the kernel holds, and keys whose echoes the kernel or the door's bound for
         # output waiting hold: the door must take in no more than that (twice, for margin).
         if sent[0] > 2 * (kernel_holds + 128 * 1024):
-            raise Failure("the caller sent %d bytes of keys that could not be answered; the "
+            raise AssertionError("the caller sent %d bytes of keys that could not be answered; the "
                           "kernel holds %d" % (sent[0], kernel_holds))
         print("peak %d kB (bound %d kB) after %d bytes of keys" % (peak, bound_kb, sent[0]))
         connection.shutdown(socket.SHUT_RDWR)  # the caller hangs up
         status = wait_exit(child, "the flooding caller's hang-up")
         if status != 0:
-            raise Failure("exit status %d" % status)
+            raise AssertionError("exit status %d" % status)
         expect_log_end(folder, "Carrier Dropped")
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        stop(child)
         connection.close()
-        flooder.join(timeout=STEP_SECONDS)
+        flooder.join(timeout=READ_LIMIT_SECONDS)
         shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -387,10 +349,10 @@ def signal_case(program, data, arguments, signal_number):
     child = subprocess.Popen([program] + arguments, cwd=folder, stdin=subprocess.PIPE,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + STEP_SECONDS
+        deadline = time.monotonic() + READ_LIMIT_SECONDS
         while not any(line.startswith('"IN: ') for line in log_lines(folder)):
             if time.monotonic() > deadline or child.poll() is not None:
-                raise Failure("the visit never started: %r" % log_lines(folder))
+                raise AssertionError("the visit never started: %r" % log_lines(folder))
             time.sleep(0.05)
         time.sleep(0.2)  # into the title's wait
         sent = time.monotonic()
@@ -398,14 +360,18 @@ def signal_case(program, data, arguments, signal_number):
         status = wait_exit(child, "signal %d" % signal_number)
         took = time.monotonic() - sent
         if status != 0:
-            raise Failure("exit status %d" % status)
+            raise AssertionError("exit status %d" % status)
         expect_log_end(folder, "Carrier Dropped")
         print("ended %.3f s after signal %d" % (took, signal_number))
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        stop(child)
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def signals_case(program, data):
+    for arguments in (["--stdio", "1"], ["LOCAL"], ["1"]):
+        for number in (signal.SIGHUP, signal.SIGTERM):
+            signal_case(program, data, arguments, number)
 
 
 def socket_visit(program, folder):
@@ -429,46 +395,33 @@ def end_output_case(program, data, fails):
         caller = Caller(connection.fileno(), connection.fileno())
         caller.wait_for("Error  53" if fails else "to continue...")
         connection.close()  # the caller hangs up
-        output, _ = child.communicate(timeout=STEP_SECONDS)
+        output, _ = child.communicate(timeout=READ_LIMIT_SECONDS)
         if child.returncode != (1 if fails else 0):
-            raise Failure("exit status %d" % child.returncode)
+            raise AssertionError("exit status %d" % child.returncode)
         screen = output.decode("utf-8")
         if fails and "Please notify SYSOP, Program failure in Quarrigan\nError  53\n" not in screen:
-            raise Failure("the failure's screen is not on standard output: %r" % screen)
+            raise AssertionError("the failure's screen is not on standard output: %r" % screen)
         if not fails and screen:
-            raise Failure("a visit that ended well printed %r" % screen)
+            raise AssertionError("a visit that ended well printed %r" % screen)
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        stop(child)
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def main():
-    program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    cases = {
-        "connect": lambda: connect_case(program, data),
-        "pty-game": lambda: pty_game_case(program, data),
-        "pty-hangup": lambda: pty_hangup_case(program, data),
-        "pty-goodbye": lambda: pty_goodbye_case(program, data),
-        "flood": lambda: flood_case(program, data),
-        "charset-utf8": lambda: charset_case(program, data, 1),
-        "charset-cp437": lambda: charset_case(program, data, 2),
-        "charset-silent": lambda: charset_case(program, data, 0),
-        "quiet-end": lambda: end_output_case(program, data, False),
-        "failure-screen": lambda: end_output_case(program, data, True),
-        "signals": lambda: [signal_case(program, data, arguments, number)
-                            for arguments in (["--stdio", "1"], ["LOCAL"], ["1"])
-                            for number in (signal.SIGHUP, signal.SIGTERM)],
-    }
-    try:
-        cases[case]()
-    except Failure as failure:
-        print("FAILED: %s" % failure)
-        return 1
-    print("passed")
-    return 0
+CASES = {
+    "connect": connect_case,
+    "pty-game": pty_game_case,
+    "pty-hangup": pty_hangup_case,
+    "pty-goodbye": pty_goodbye_case,
+    "flood": flood_case,
+    "charset-utf8": lambda program, data: charset_case(program, data, 1),
+    "charset-cp437": lambda program, data: charset_case(program, data, 2),
+    "charset-silent": lambda program, data: charset_case(program, data, 0),
+    "quiet-end": lambda program, data: end_output_case(program, data, False),
+    "failure-screen": lambda program, data: end_output_case(program, data, True),
+    "signals": signals_case,
+}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES))

@@ -12,23 +12,12 @@ import sys
 
 import pyte
 
-from program_support import READ_LIMIT_SECONDS, read_until, sample_door_folder, write_drop_file
-
-
-CALLER_INFO = {1: "JOHN DOE", 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR",
-               7: "SECRET", 10: "14:29", 29: "COM1"}
-
-
-def door_folder(data):
-    folder = sample_door_folder(data, "quarrigan-caller-")
-    lines = [CALLER_INFO.get(number, "") for number in range(1, 36)]
-    write_drop_file(os.path.join(folder, "CALLINFO.BBS"), lines)
-    return folder
+from program_support import caller_door_folder, ended, read_until, report
 
 
 def main():
     program, data = os.path.abspath(sys.argv[1]), sys.argv[2]
-    folder = door_folder(data)
+    folder = caller_door_folder(data, "quarrigan-caller-")
     door_side, caller_side = socket.socketpair()
     child = subprocess.Popen(
         [program, f"--socket={door_side.fileno()}", "1"], cwd=folder,
@@ -66,20 +55,10 @@ def main():
             failures.append(f"cursor at {screen.cursor.y + 1},{screen.cursor.x + 1}, not 19,29")
     finally:
         caller_side.close()  # the caller hangs up; the door ends the visit
-        try:
-            child.wait(timeout=READ_LIMIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            child.kill()
-            child.wait()
+        if ended(child) is None:
             failures.append("the door did not end after the caller hung up")
         shutil.rmtree(folder, ignore_errors=True)
-
-    for failure in failures:
-        print("FAIL:", failure)
-    if failures:
-        return 1
-    print("the title screen is drawn from the top left")
-    return 0
+    return report(failures, "the title screen is drawn from the top left")
 
 
 if __name__ == "__main__":

@@ -14,22 +14,11 @@ Usage: command_line_program_test.py PROGRAM DATA_FOLDER CASE
 import os
 import select
 import shutil
-import subprocess
 import sys
 
-from program_support import READ_LIMIT_SECONDS, sample_door_folder, write_drop_file
+from program_support import run, run_case, sample_door_folder, write_drop_file
 
 USAGE_LINE = b"-D, -DROPFILE PATH"
-
-
-def run(program, folder, *arguments):
-    """The finished program; a run past the bound is killed and has no status."""
-    try:
-        return subprocess.run([program, *arguments], cwd=folder, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=READ_LIMIT_SECONDS)
-    except subprocess.TimeoutExpired as expired:
-        return subprocess.CompletedProcess(expired.cmd, None, expired.stdout or b"",
-                                           expired.stderr or b"")
 
 
 def was_opened(fifo_reader):
@@ -101,20 +90,5 @@ def dev_zero_case(program, data):
     return failures, "/dev/zero as the drop file failed at the bound, named"
 
 
-def main():
-    program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    cases = {"switches": switches_case, "dev-zero": dev_zero_case}
-    if case not in cases:
-        print("unknown case", case)
-        return 2
-    failures, done = cases[case](program, data)
-    for failure in failures:
-        print("FAIL:", failure)
-    if failures:
-        return 1
-    print(done)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case({"switches": switches_case, "dev-zero": dev_zero_case}))

@@ -17,7 +17,8 @@ import socket
 import subprocess
 import sys
 
-from program_support import READ_LIMIT_SECONDS, read_until, sample_door_folder, write_drop_file
+from program_support import (ended, read_until, run, run_case, sample_door_folder,
+                             write_drop_file)
 
 IAC, WILL, ECHO = 255, 251, 1
 
@@ -30,13 +31,10 @@ def door_folder(data, lines):
 
 
 def wait_child(child, failures):
-    try:
-        return child.wait(timeout=READ_LIMIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.wait()
+    status = ended(child)
+    if status is None:
         failures.append("the door did not end")
-        return None
+    return status
 
 
 def log_lines(folder):
@@ -108,8 +106,7 @@ def comm_type_zero_case(program, data, on_stdio):
             received = received.replace(b"to continue...", b"", 1)
         received = read_until(caller_side, b"Main Menu", received)
         received = read_until(caller_side, b"choice: ", received)
-        who = subprocess.run([program, "--who"], cwd=folder, capture_output=True,
-                             timeout=READ_LIMIT_SECONDS)
+        who = run(program, folder, "--who")
         # 58 minutes, or 3480 seconds, less the door's two.
         if not re.search(rb"^3 +" + name + rb" +56 ", who.stdout, re.MULTILINE):
             failures.append(f"--who: {who.stdout!r} {who.stderr!r}")
@@ -133,23 +130,10 @@ def comm_type_zero_case(program, data, on_stdio):
     return failures, "a comm type 0 under a command-line connection played with the caller"
 
 
-def main():
-    program, data = os.path.abspath(sys.argv[1]), sys.argv[2]
-    case = sys.argv[3] if len(sys.argv) > 3 else "handle"
-    if case == "handle":
-        failures, done = handle_case(program, data)
-    elif case in ("stdio-zero", "socket-zero"):
-        failures, done = comm_type_zero_case(program, data, case == "stdio-zero")
-    else:
-        print("unknown case", case)
-        return 2
-    for failure in failures:
-        print("FAIL:", failure)
-    if failures:
-        return 1
-    print(done)
-    return 0
+CASES = {"handle": handle_case,
+         "stdio-zero": lambda program, data: comm_type_zero_case(program, data, True),
+         "socket-zero": lambda program, data: comm_type_zero_case(program, data, False)}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, default="handle"))

@@ -16,23 +16,15 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_support import READ_LIMIT_SECONDS, read_until, sample_door_folder, write_drop_file  # noqa: E402
+from program_support import (READ_LIMIT_SECONDS, caller_door_folder, read_to_end, read_until,
+                             run_case, stop, wait_exit)
 
-CALLER_INFO = {1: "JOHN DOE", 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR",
-               7: "SECRET", 10: "14:29", 29: "COM1"}
 CLASSIC = rb"Quarrigan ERROR %d on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d\r\n"
 MISSING_SCORES = re.compile(CLASSIC % 53 + rb"  Quarr\.dat: open: No such file or directory\r\n")
 
 
-class Failure(Exception):
-    pass
-
-
 def door_folder(data, remove_scores):
-    folder = sample_door_folder(data, "quarrigan-report-")
-    write_drop_file(os.path.join(folder, "CALLINFO.BBS"),
-                    [CALLER_INFO.get(number, "") for number in range(1, 36)])
+    folder = caller_door_folder(data, "quarrigan-report-")
     if remove_scores:
         os.remove(os.path.join(folder, "Quarr.dat"))
     return folder
@@ -46,40 +38,15 @@ def error_log(folder):
         return b""
 
 
-def read_to_end(fd):
-    """What the far end sends until it closes (or, on a pty's master, until EIO)."""
-    received = b""
-    deadline = time.monotonic() + READ_LIMIT_SECONDS
-    os.set_blocking(fd, True)
-    while time.monotonic() < deadline:
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            return received
-        if not chunk:
-            return received
-        received += chunk
-    raise Failure("the door kept its line open: %r" % received[-200:])
-
-
-def wait_exit(child):
-    try:
-        return child.wait(timeout=READ_LIMIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.wait()
-        raise Failure("the door did not end")
-
-
 def expect_failure_told_only_in_the_log(folder, status, received, stderr=b""):
     if status != 1:
-        raise Failure("exit status %r, not 1" % status)
+        raise AssertionError("exit status %r, not 1" % status)
     if b"File not found" not in received:
-        raise Failure("the caller was not told: %r" % received[-300:])
+        raise AssertionError("the caller was not told: %r" % received[-300:])
     if b"quarrigan:" in received or stderr:
-        raise Failure("standard error reached the caller: %r %r" % (received[-300:], stderr))
+        raise AssertionError("standard error reached the caller: %r %r" % (received[-300:], stderr))
     if not MISSING_SCORES.fullmatch(error_log(folder)):
-        raise Failure("Quarr.Err holds %r" % error_log(folder))
+        raise AssertionError("Quarr.Err holds %r" % error_log(folder))
 
 
 def socket_as_stderr_case(program, data):
@@ -90,8 +57,8 @@ def socket_as_stderr_case(program, data):
                              stdout=subprocess.DEVNULL, stderr=door_side)
     door_side.close()
     try:
-        received = read_to_end(caller.fileno())
-        expect_failure_told_only_in_the_log(folder, wait_exit(child), received)
+        received = read_to_end(caller)
+        expect_failure_told_only_in_the_log(folder, wait_exit(child, "its failure"), received)
     finally:
         caller.close()
         shutil.rmtree(folder, ignore_errors=True)
@@ -104,8 +71,8 @@ def stdio_case(program, data):
                              stdout=door_side, stderr=subprocess.PIPE)
     door_side.close()
     try:
-        received = read_to_end(caller.fileno())
-        status = wait_exit(child)
+        received = read_to_end(caller)
+        status = wait_exit(child, "its failure")
         expect_failure_told_only_in_the_log(folder, status, received, child.stderr.read())
     finally:
         child.stderr.close()
@@ -123,11 +90,9 @@ def pty_port_case(program, data):
     os.close(slave)
     try:
         received = read_to_end(master)
-        expect_failure_told_only_in_the_log(folder, wait_exit(child), received)
+        expect_failure_told_only_in_the_log(folder, wait_exit(child, "its failure"), received)
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        stop(child)
         os.close(master)
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -151,43 +116,28 @@ def crash_case(program, data):
             deadline = time.monotonic() + READ_LIMIT_SECONDS
             while not (os.path.isdir(run) and os.listdir(run)):
                 if time.monotonic() > deadline:
-                    raise Failure("no console socket in run/")
+                    raise AssertionError("no console socket in run/")
                 time.sleep(0.02)
             child.send_signal(number)
-            status = wait_exit(child)
+            status = wait_exit(child, name)
             if status != -number:
-                raise Failure("%s: the door ended with %r, not by its signal" % (name, status))
+                raise AssertionError("%s: the door ended with %r, not by its signal" % (name, status))
             entry = re.compile(CLASSIC % 75 + rb"  fatal signal %d \(%s\) while title\r\n"
                                % (number, name.encode()))
             if not entry.fullmatch(error_log(folder)):
-                raise Failure("%s: Quarr.Err holds %r" % (name, error_log(folder)))
+                raise AssertionError("%s: Quarr.Err holds %r" % (name, error_log(folder)))
             if os.listdir(run):
-                raise Failure("%s: the console socket was left: %r" % (name, os.listdir(run)))
+                raise AssertionError("%s: the console socket was left: %r" % (name, os.listdir(run)))
             print("%s logged" % name)
         finally:
-            if child.poll() is None:
-                child.kill()
-                child.wait()
+            stop(child)
             caller.close()
             shutil.rmtree(folder, ignore_errors=True)
 
 
-def main():
-    program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    cases = {
-        "socket-as-stderr": socket_as_stderr_case,
-        "stdio": stdio_case,
-        "pty-port": pty_port_case,
-        "crash": crash_case,
-    }
-    try:
-        cases[case](program, data)
-    except (Failure, AssertionError) as failure:
-        print("FAILED: %s" % failure)
-        return 1
-    print("passed")
-    return 0
+CASES = {"socket-as-stderr": socket_as_stderr_case, "stdio": stdio_case,
+         "pty-port": pty_port_case, "crash": crash_case}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES))

@@ -18,15 +18,14 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-from program_support import read_until
+from program_support import (finish_visit, read_to_end, read_until, run_case, sample_door_folder,
+                             write_drop_file)
 
 # Every wait is bounded, so that a fault fails the test instead of hanging it.
 VISIT_LIMIT_SECONDS = 60
-
 
 
 def whole_day(node):
@@ -49,30 +48,24 @@ def today_text():
 
 
 def door_folder(data, callers, scores):
-    folder = tempfile.mkdtemp(prefix="quarrigan-nodes-")
-    for name in os.listdir(data):
-        if os.path.isfile(os.path.join(data, name)):
-            shutil.copy(os.path.join(data, name), folder)
+    folder = sample_door_folder(data, "quarrigan-nodes-")
     with open(os.path.join(folder, "Quarr.dat"), "w", newline="") as out:
         out.write("".join(record(*fields) for fields in scores))
     for node, name in enumerate(callers, start=1):
         lines = {1: name, 2: "0", 4: "10", 5: "45", 6: "COLOR", 29: "COM1"}
         os.mkdir(os.path.join(folder, f"node{node}"))
-        with open(os.path.join(folder, f"node{node}", "CALLINFO.BBS"), "w", newline="") as out:
-            out.write("".join(lines.get(n, "") + "\r\n" for n in range(1, 36)))
+        write_drop_file(os.path.join(folder, f"node{node}", "CALLINFO.BBS"),
+                        [lines.get(n, "") for n in range(1, 36)])
     return folder
 
 
-def read_to_end(sock, received, deadline):
-    while True:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError(f"the door kept the line open: {received[-200:]!r}")
-        sock.settimeout(left)
-        chunk = sock.recv(65536)
-        if not chunk:
-            return received
-        received += chunk
+def final_account(received):
+    """The amount the caller was told he ends today with."""
+    plain = ANSI.sub(b"", received)
+    found = re.search(rb"You end today with \$([0-9,]+)", plain)
+    if not found:
+        raise AssertionError(f"no final account: {plain[-300:]!r}")
+    return int(found.group(1).replace(b",", b""))
 
 
 class Node:
@@ -94,25 +87,12 @@ class Node:
         try:
             self.caller.sendall((typed or whole_day(self.number)).encode())
             self.received = read_to_end(self.caller, self.received, deadline)
-            plain = ANSI.sub(b"", self.received)
-            found = re.search(rb"You end today with \$([0-9,]+)", plain)
-            if not found:
-                raise AssertionError(f"no final account: {plain[-300:]!r}")
-            self.money = int(found.group(1).replace(b",", b""))
+            self.money = final_account(self.received)
         except Exception as error:  # reported by the main thread
             self.error = error
 
     def finish(self):
-        self.caller.close()
-        try:
-            status = self.child.wait(timeout=VISIT_LIMIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            self.child.kill()
-            self.child.wait()
-            status = "killed"
-        stderr = self.child.stderr.read().decode(errors="replace")
-        self.child.stderr.close()
-        return status, stderr
+        return finish_visit(self.child, self.caller, VISIT_LIMIT_SECONDS)
 
 
 def run_nodes(program, data, count, scores):
@@ -378,31 +358,10 @@ def case_lock_is_folder(program, data):
     return failures, "a lock file that cannot be opened fails the visit at its start"
 
 
-def main():
-    program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    kind, _, count = case.partition("=")
-    if kind == "nodes":
-        failures, passed = case_nodes(program, data, int(count))
-    elif kind == "new-month":
-        failures, passed = case_new_month(program, data, int(count))
-    elif kind == "killed":
-        failures, passed = case_killed(program, data, int(count))
-    elif kind == "one-place":
-        failures, passed = case_one_place(program, data)
-    elif kind == "lock-is-folder":
-        failures, passed = case_lock_is_folder(program, data)
-    elif kind == "missing-scores":
-        failures, passed = case_missing_scores(program, data)
-    else:
-        print(f"unknown case {case!r}")
-        return 2
-    for failure in failures:
-        print("FAIL:", failure)
-    if failures:
-        return 1
-    print(passed)
-    return 0
+CASES = {"nodes": case_nodes, "new-month": case_new_month, "killed": case_killed,
+         "one-place": case_one_place, "lock-is-folder": case_lock_is_folder,
+         "missing-scores": case_missing_scores}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES))

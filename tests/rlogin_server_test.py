@@ -15,7 +15,6 @@ import os
 import pty
 import pwd
 import re
-import select
 import shutil
 import socket
 import subprocess
@@ -24,11 +23,9 @@ import tempfile
 import threading
 import time
 
-from multi_node_test import ANSI, read_to_end, whole_day
-from program_support import READ_LIMIT_SECONDS, read_until
-
-VISIT_LIMIT_SECONDS = 60
-SKIPPED = 77
+from multi_node_test import ANSI, VISIT_LIMIT_SECONDS, final_account, table_of, whole_day
+from program_support import (READ_LIMIT_SECONDS, Skipped, finish_visit, read_descriptor,
+                             read_to_end, read_until, run_case, snapshot, stop)
 
 
 def make_server(program, tags):
@@ -54,32 +51,6 @@ def start_door(program, server, tag, extra=()):
                              stderr=subprocess.PIPE)
     door_side.close()
     return child, caller
-
-
-def finish(child, caller):
-    caller.close()
-    try:
-        status = child.wait(timeout=VISIT_LIMIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.wait()
-        status = "killed"
-    errors = child.stderr.read().decode(errors="replace")
-    child.stderr.close()
-    return status, errors
-
-
-def final_account(received):
-    found = re.search(rb"You end today with \$([0-9,]+)", ANSI.sub(b"", received))
-    if not found:
-        raise AssertionError(f"no final account: {ANSI.sub(b'', received)[-300:]!r}")
-    return int(found.group(1).replace(b",", b""))
-
-
-def table_of(path):
-    with open(path, newline="") as scores:
-        lines = scores.read().split("\r\n")
-    return [re.findall(r'"([^"]*)"', line) for line in lines if line]
 
 
 # A password that a DoorParty connector sends as the client user; it must never be kept.
@@ -140,14 +111,14 @@ def case_boards(program):
         for player in players:
             player.join()
         for caller in callers:
-            status, errors = finish(caller.child, caller.sock)
+            status, errors = finish_visit(caller.child, caller.sock, VISIT_LIMIT_SECONDS)
             if caller.error:
                 failures.append(f"{caller.name}: {caller.error}")
             if status != 0:
                 failures.append(f"{caller.name}: exit status {status}: {errors.strip()}")
         for tag, names in boards.items():
             folder = os.path.join(server, "boards", tag)
-            accounts = {row[0]: int(row[2]) for row in table_of(os.path.join(folder, "Quarr.dat"))[1:]}
+            accounts = {row[0]: int(row[2]) for row in table_of(folder)[1:]}
             expected = {c.name: c.money for c in callers if c.tag == tag}
             if accounts != expected:
                 failures.append(f"board {tag}'s table holds {accounts}, its callers ended {expected}")
@@ -183,23 +154,13 @@ def case_boards(program):
         leftovers = [name for name in os.listdir(server) if ".tmp" in name]
         if leftovers:
             failures.append(f"temporary files left: {leftovers}")
-        kept = [path for path, content in snapshot(server).items() if PASSWORD.encode() in content]
+        kept = [path for path, (content, _) in snapshot(server).items()
+                if PASSWORD.encode() in content]
         if kept:
             failures.append(f"the client user's password was written to {kept}")
     finally:
         shutil.rmtree(server, ignore_errors=True)
     return failures, "two boards, two callers each at once: each table its own, the league all four"
-
-
-def snapshot(folder):
-    """Every file under the folder with its contents."""
-    files = {}
-    for root, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(root, name)
-            with open(path, "rb") as content:
-                files[os.path.relpath(path, folder)] = content.read()
-    return files
 
 
 def case_refusals(program):
@@ -234,7 +195,7 @@ def case_refusals(program):
             except AssertionError as error:
                 received = b""
                 failures.append(f"{what}: {error}")
-            status, errors = finish(child, caller)
+            status, errors = finish_visit(child, caller, VISIT_LIMIT_SECONDS)
             if not received.startswith(b"\x01quarrigan: refused: ") or reason.encode() not in received:
                 failures.append(f"{what}: the caller was told {received[:120]!r}")
             if status != 1:
@@ -257,62 +218,61 @@ def case_refusals(program):
     return failures, f"{len(cases)} start-ups refused: the caller told, each logged, nothing written"
 
 
-def read_pty(master, marker, received, deadline):
-    """Reads until marker (bytes, or a compiled pattern matched on the text without colour
-    sequences) is in what was received."""
-    def found():
-        if isinstance(marker, bytes):
-            return marker in received
-        return marker.search(ANSI.sub(b"", received)) is not None
+class Inetd:
+    """inetd's part, for one connection: a listener on the loopback, and a thread that accepts
+    the connection and starts the door with the socket as all three standard streams. The
+    board is known by the port the connection came in on: no --board, as systemd starts it."""
 
-    while not found():
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError(f"no {marker!r} in time: {received[-200:]!r}")
-        ready, _, _ = select.select([master], [], [], left)
-        if ready:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                raise AssertionError(f"the client ended before {marker!r}: {received[-200:]!r}")
-            received += chunk
-    return received
+    def __init__(self, program, server):
+        self.program, self.server = program, server
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.doors = []
+        # A daemon: a test that fails before the connection is made does not wait for it.
+        self.accepter = threading.Thread(target=self.accept, daemon=True)
+
+    def accept(self):
+        connection, _ = self.listener.accept()
+        self.doors.append(subprocess.Popen(
+            [self.program, "--rlogin", f"--server-folder={self.server}"],
+            stdin=connection, stdout=connection, stderr=connection))
+        connection.close()
+
+    def expect_one_visit(self, name, money, failures):
+        """The door ended well, and the board TEST's table holds the caller alone."""
+        self.accepter.join(READ_LIMIT_SECONDS)
+        status = self.doors[0].wait(timeout=VISIT_LIMIT_SECONDS) if self.doors else "not started"
+        if status != 0:
+            failures.append(f"the door's exit status {status}")
+        rows = table_of(os.path.join(self.server, "boards", "TEST"))[1:]
+        if [(row[0], int(row[2])) for row in rows] != [(name, money)]:
+            failures.append(f"boards/TEST/Quarr.dat holds {rows}, {name} ended with ${money}")
+
+    def close(self):
+        self.listener.close()
+        for door in self.doors:
+            stop(door)
 
 
 def case_client(program):
     client = shutil.which("rlogin")
     if not client:
-        print("skipped: no rlogin client (Debian: rsh-redone-client)")
-        return None, None
+        raise Skipped("no rlogin client (Debian: rsh-redone-client)")
     server = make_server(program, ["TEST"])
     failures = []
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    port = listener.getsockname()[1]
-    # The board is known by the port the connection came in on: no --board, as systemd starts it.
+    inetd = Inetd(program, server)
     with open(os.path.join(server, "ports"), "w") as ports:
-        ports.write(f"TEST {port}\n")
-    doors = []
-
-    def accept_loop():
-        """inetd's part, for one connection: the accepted socket as all three standard streams."""
-        connection, _ = listener.accept()
-        doors.append(subprocess.Popen([program, "--rlogin", f"--server-folder={server}"],
-                                      stdin=connection, stdout=connection, stderr=connection))
-        connection.close()
-
-    accepter = threading.Thread(target=accept_loop)
-    accepter.start()
+        ports.write(f"TEST {inetd.port}\n")
+    inetd.accepter.start()
     pid, master = pty.fork()
     if pid == 0:
         os.environ["TERM"] = "ansi"
-        os.execv(client, ["rlogin", "-l", "[TEST]Ann", "-p", str(port), "127.0.0.1"])
+        os.execv(client, ["rlogin", "-l", "[TEST]Ann", "-p", str(inetd.port), "127.0.0.1"])
     deadline = time.monotonic() + VISIT_LIMIT_SECONDS
     try:
-        received = read_pty(master, b"to continue...", b"", deadline)
+        received = read_until(master, b"to continue...", b"", deadline)
         # The door numbered the visit itself, so the sysop's --who in the board's folder sees it.
         who = subprocess.run([program, "--who"], cwd=os.path.join(server, "boards", "TEST"),
                              capture_output=True, timeout=READ_LIMIT_SECONDS)
@@ -322,16 +282,12 @@ def case_client(program):
         for key in whole_day(1):
             os.write(master, key.encode())
         # The whole line of the final account, not a line end read before it.
-        received = read_pty(master, re.compile(rb"You end today with \$[0-9,]+\r\n"), received,
-                            deadline)
+        final_line = re.compile(rb"You end today with \$[0-9,]+\r\n")
+        received = read_descriptor(
+            master, lambda so_far: final_line.search(ANSI.sub(b"", so_far)) is not None,
+            received, deadline, "the final account's whole line")
         money = final_account(received)
-        accepter.join(READ_LIMIT_SECONDS)
-        status = doors[0].wait(timeout=VISIT_LIMIT_SECONDS) if doors else "not started"
-        if status != 0:
-            failures.append(f"the door's exit status {status}")
-        rows = table_of(os.path.join(server, "boards", "TEST", "Quarr.dat"))[1:]
-        if [(row[0], int(row[2])) for row in rows] != [("Ann", money)]:
-            failures.append(f"boards/TEST/Quarr.dat holds {rows}, Ann ended with ${money}")
+        inetd.expect_one_visit("Ann", money, failures)
         with open(os.path.join(server, "league.json")) as league_file:
             top = json.load(league_file)["top"]
         if [(row["name"], row["board"], row["amount"]) for row in top] != [("Ann", "TEST", money)]:
@@ -345,11 +301,7 @@ def case_client(program):
             pass
         os.waitpid(pid, 0)
         os.close(master)
-        listener.close()
-        for door in doors:
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+        inetd.close()
         shutil.rmtree(server, ignore_errors=True)
     return failures, "Debian's rlogin client as [TEST]Ann: a whole visit, in the table and the league"
 
@@ -374,21 +326,17 @@ def case_ssh(program):
     board's loopback port with the key line --add-board prints, then DoorParty's start-up."""
     sshd, ssh = "/usr/sbin/sshd", shutil.which("ssh")
     if not os.path.exists(sshd) or not ssh:
-        print("skipped: no OpenSSH server and client")
-        return None, None
+        raise Skipped("no OpenSSH server and client")
     if not os.path.isdir("/run/sshd"):
         try:
             os.makedirs("/run/sshd", mode=0o755)
         except OSError:
-            print("skipped: sshd's privilege separation folder /run/sshd is missing")
-            return None, None
+            raise Skipped("sshd's privilege separation folder /run/sshd is missing") from None
     failures = []
     keys = tempfile.mkdtemp(prefix="quarrigan-ssh-")
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    port = listener.getsockname()[1]
     server = tempfile.mkdtemp(prefix="quarrigan-server-")
+    inetd = Inetd(program, server)
+    port = inetd.port
     with open(os.path.join(server, "ports"), "w") as ports:
         ports.write(f"TEST {port}\n")
     made = subprocess.run([program, "--add-board=TEST", f"--server-folder={server}"],
@@ -441,59 +389,29 @@ def case_ssh(program):
             pass
         other.close()
 
-        doors = []
-
-        def accept_loop():
-            connection, _ = listener.accept()
-            doors.append(subprocess.Popen([program, "--rlogin", f"--server-folder={server}"],
-                                          stdin=connection, stdout=connection,
-                                          stderr=connection))
-            connection.close()
-
-        accepter = threading.Thread(target=accept_loop)
-        accepter.start()
+        inetd.accepter.start()
         caller = wait_for_port(tunnel_port, deadline)
         caller.sendall(b"\0ann\0[TEST]ann\0ansi\0")
         received = read_until(caller, b"to continue...", b"", deadline)
         caller.sendall(whole_day(2).encode())
         money = final_account(read_to_end(caller, received, deadline))
         caller.close()
-        accepter.join(READ_LIMIT_SECONDS)
-        status = doors[0].wait(timeout=VISIT_LIMIT_SECONDS) if doors else "not started"
-        if status != 0:
-            failures.append(f"the door's exit status {status}")
-        rows = table_of(os.path.join(server, "boards", "TEST", "Quarr.dat"))[1:]
-        if [(row[0], int(row[2])) for row in rows] != [("ann", money)]:
-            failures.append(f"boards/TEST/Quarr.dat holds {rows}, ann ended with ${money}")
+        inetd.expect_one_visit("ann", money, failures)
     except AssertionError as error:
         failures.append(str(error))
     finally:
         for process in processes:
             process.terminate()
             process.wait()
-        listener.close()
+        inetd.close()
         shutil.rmtree(keys, ignore_errors=True)
         shutil.rmtree(server, ignore_errors=True)
     return failures, "through an OpenSSH tunnel with the printed key line: a whole visit"
 
 
-def main():
-    program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    cases = {"boards": case_boards, "refusals": case_refusals, "client": case_client,
-             "ssh": case_ssh}
-    if case not in cases:
-        print(f"unknown case {case!r}")
-        return 2
-    failures, passed = cases[case](program)
-    if failures is None:
-        return SKIPPED
-    for failure in failures:
-        print("FAIL:", failure)
-    if failures:
-        return 1
-    print(passed)
-    return 0
+CASES = {"boards": case_boards, "refusals": case_refusals, "client": case_client,
+         "ssh": case_ssh}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, with_data=False))

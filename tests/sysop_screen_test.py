@@ -7,43 +7,22 @@ Usage: sysop_screen_test.py PROGRAM DATA_FOLDER
 import fcntl
 import os
 import pty
-import select
 import shutil
 import signal
 import struct
 import sys
-import tempfile
 import termios
 import time
 
 import pyte
 
-# Every wait on the program is bounded, so that a fault fails the test instead of hanging it.
-READ_LIMIT_SECONDS = 20
+from program_support import READ_LIMIT_SECONDS, read_descriptor, report, sample_door_folder
+
 F10 = b"\x1b[21~"
 
 
 def set_size(fd, rows, columns):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-
-
-def read_until(fd, done, received=b""):
-    """Reads the program's output until done(received) holds."""
-    deadline = time.monotonic() + READ_LIMIT_SECONDS
-    while not done(received):
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError(f"not shown within {READ_LIMIT_SECONDS} s: {received[-300:]!r}")
-        ready, _, _ = select.select([fd], [], [], left)
-        if ready:
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                raise AssertionError(f"the program ended: {received[-300:]!r}")
-            received += chunk
-    return received
 
 
 def drawn(rows, columns, data):
@@ -57,16 +36,13 @@ def redrawn_after(fd, marker=b"\x1b[2J"):
     def complete(received):
         at = received.rfind(marker)
         return at >= 0 and b"\x1b[?25h" in received[at:]
-    received = read_until(fd, complete)
+    received = read_descriptor(fd, complete)
     return received[received.rfind(marker):]
 
 
 def main():
     program, data = os.path.abspath(sys.argv[1]), sys.argv[2]
-    folder = tempfile.mkdtemp(prefix="quarrigan-sysop-")
-    for name in os.listdir(data):
-        if os.path.isfile(os.path.join(data, name)):
-            shutil.copy(os.path.join(data, name), folder)
+    folder = sample_door_folder(data, "quarrigan-sysop-")
 
     pid, master = pty.fork()
     if pid == 0:
@@ -75,7 +51,7 @@ def main():
         os.execv(program, [program, "local"])
     failures = []
     try:
-        received = read_until(master, lambda r: b"Return to" in r and b"to continue..." in r)
+        received = read_descriptor(master, lambda r: b"Return to" in r and b"to continue..." in r)
         first = drawn(25, 80, received)
         full = [line.rstrip() for line in first.display]
         if "Local" not in full[23] or not full[24].startswith(" [F2]=User Statistic's"):
@@ -91,7 +67,7 @@ def main():
         for typed, expected in ((b"a", yellow + b"a"), (b"b", b"b"), (b"\x7f", b"\b \b"),
                                 (b"\x7f", b"\b \b")):
             os.write(master, typed)
-            echo = read_until(master, lambda r, n=len(expected): len(r) >= n)
+            echo = read_descriptor(master, lambda r, n=len(expected): len(r) >= n)
             if echo != expected:
                 failures.append(f"typing {typed!r} drew {echo!r}, not {expected!r}")
 
@@ -113,7 +89,7 @@ def main():
             failures.append("the cursor moved in the redraw")
 
         os.write(master, F10)
-        read_until(master, lambda r: b"\x1b[?1049l" in r)
+        read_descriptor(master, lambda r: b"\x1b[?1049l" in r)
     except AssertionError as error:
         failures.append(str(error))
     finally:
@@ -133,13 +109,7 @@ def main():
             failures.append(f"exit status {os.waitstatus_to_exitcode(status)}")
         os.close(master)
         shutil.rmtree(folder, ignore_errors=True)
-
-    for failure in failures:
-        print("FAIL:", failure)
-    if failures:
-        return 1
-    print("the sysop's screen keeps its status rows through resizes")
-    return 0
+    return report(failures, "the sysop's screen keeps its status rows through resizes")
 
 
 if __name__ == "__main__":

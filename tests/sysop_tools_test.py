@@ -18,14 +18,9 @@ import tempfile
 import threading
 import time
 
-from multi_node_test import Node, check_table, door_folder, read_until, table_of, today_text
-
-VISIT_LIMIT_SECONDS = 60
-
-
-def run(program, folder, *arguments):
-    return subprocess.run([program, *arguments], cwd=folder, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=VISIT_LIMIT_SECONDS)
+from multi_node_test import (VISIT_LIMIT_SECONDS, Node, check_table, door_folder, table_of,
+                             today_text)
+from program_support import Skipped, read_until, run, run_case, snapshot
 
 
 def record(*fields):
@@ -40,19 +35,6 @@ def write_scores(folder, records):
 
 def month_start():
     return datetime.date.today().strftime("%m-01-%Y")
-
-
-def snapshot(folder):
-    """Every file's contents and modification time, to show that a tool changed nothing."""
-    files = {}
-    for root, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(root, name)
-            if not os.path.isfile(path):
-                continue  # a running visit's console socket
-            with open(path, "rb") as data:
-                files[os.path.relpath(path, folder)] = (data.read(), os.stat(path).st_mtime_ns)
-    return files
 
 
 class TableCells(html.parser.HTMLParser):
@@ -266,17 +248,17 @@ def race(program, folder, upkeep, upkeep_first):
         fcntl.lockf(lock, fcntl.LOCK_EX)
         # Read alone: closing any other descriptor of the lock file would drop this lock.
         held_scores = scores_bytes(folder)
-        tool = None
-        if upkeep_first:
-            tool = subprocess.Popen([program, upkeep], cwd=folder, stdin=subprocess.DEVNULL,
+        def start_upkeep():
+            return subprocess.Popen([program, upkeep], cwd=folder, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        tool = start_upkeep() if upkeep_first else None
         player = threading.Thread(target=node.play, args=(deadline,))
         player.start()
         # Enough for the day's fifteen turns: the visit then waits for the lock to save.
         time.sleep(0.5)
         if not upkeep_first:
-            tool = subprocess.Popen([program, upkeep], cwd=folder, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            tool = start_upkeep()
             time.sleep(0.2)
         if tool.poll() is not None or scores_bytes(folder) != held_scores:
             raise AssertionError("the upkeep or the visit did not wait for the lock")
@@ -314,8 +296,7 @@ def case_race_remove(program, data):
 
 def case_race_new_month(program, data):
     if datetime.date.today().day == 1:
-        print("skipped: the table would have been started today, which the upkeep refuses")
-        return None, ""
+        raise Skipped("the table would have been started today, which the upkeep refuses")
     failures = []
     for upkeep_first in (True, False):
         scores = [("Old Champ", month_start(), " 5000"), ("Old Leader", today_text(), " 900"),
@@ -434,21 +415,5 @@ CASES = {"scores": case_scores, "check": case_check, "league": case_league, "upk
          "race-remove": case_race_remove, "race-new-month": case_race_new_month}
 
 
-def main():
-    program, data, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    if case not in CASES:
-        print(f"unknown case {case!r}")
-        return 2
-    failures, passed = CASES[case](program, data)
-    if failures is None:
-        return 77
-    for failure in failures:
-        print("FAIL:", failure)
-    if failures:
-        return 1
-    print(passed)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES))

@@ -14,7 +14,8 @@ import socket
 import subprocess
 import sys
 
-from program_support import READ_LIMIT_SECONDS, read_until, sample_door_folder, write_drop_file
+from program_support import (READ_LIMIT_SECONDS, read_until, report, sample_door_folder, stop,
+                             wait_exit, write_drop_file)
 
 DOOR32 = ["0", "0", "38400", "Trace BBS 1.0", "12", "Tess Trace", "Tessie", "50", "58", "1", "3"]
 IAC, DO, WILL = b"\xff", b"\xfd", b"\xfb"
@@ -46,13 +47,11 @@ def visit(program, folder, extra):
         connection.sendall(IAC + DO + b"\x01" + IAC + DO + b"\x03" + IAC + WILL + b"\x1f")
         read_until(connection, b"to continue...", b"")
         connection.close()
-        status = child.wait(timeout=READ_LIMIT_SECONDS)
+        status = wait_exit(child, "the caller's hang-up")
         if status != 0:
             raise AssertionError("exit status %d" % status)
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        stop(child)
         board.close()
 
 
@@ -112,9 +111,7 @@ def main():
     finally:
         shutil.rmtree(traced, ignore_errors=True)
         shutil.rmtree(plain, ignore_errors=True)
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
+    return report(failures, "the trace holds the set-up's decisions; without --trace, no file")
 
 
 if __name__ == "__main__":

@@ -2,14 +2,10 @@
 """The program's --version and --help, run as a board or a sysop would: in a door folder that
 must stay as it was. Usage: version_option_test.py PROGRAM"""
 import os
-import subprocess
 import sys
 import tempfile
 
-
-def Run(program, folder, *arguments):
-    return subprocess.run([program, *arguments], cwd=folder, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=10)
+from program_support import report, run
 
 
 def main():
@@ -17,21 +13,19 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder:
         # A door folder without its files: --version must not even look for them.
-        version = Run(program, folder, "--version")
+        version = run(program, folder, "--version")
         if version.returncode != 0 or version.stdout != b"Quarrigan Version # 1.0\n":
-            failures.append("--version: status %d, output %r" % (version.returncode, version.stdout))
+            failures.append("--version: status %r, output %r" % (version.returncode, version.stdout))
         # Options and words after it change nothing.
-        later = Run(program, folder, "--version", "--stdio", "1")
+        later = run(program, folder, "--version", "--stdio", "1")
         if later.stdout != version.stdout or later.returncode != 0:
             failures.append("--version with a visit's words: %r" % later.stdout)
-        usage = Run(program, folder, "--help")
+        usage = run(program, folder, "--help")
         if usage.returncode != 0 or b"--dropfile=PATH" not in usage.stdout:
-            failures.append("--help: status %d" % usage.returncode)
+            failures.append("--help: status %r" % usage.returncode)
         if os.listdir(folder):
             failures.append("files left in the folder: %s" % os.listdir(folder))
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
+    return report(failures, "--version and --help touched no file")
 
 
 if __name__ == "__main__":
