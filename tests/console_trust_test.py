@@ -9,7 +9,7 @@ import socket
 import subprocess
 import unittest
 
-from console_watch_test import DOOR, PATIENCE, DoorFolder, Terminal, wait_for
+from console_watch_test import DOOR, PATIENCE, DoorFolder, caller_screen, to_menu, wait_for
 
 # A console program gives a visit two seconds to answer; this is the most one may take.
 CONSOLE_LIMIT = 3.0
@@ -27,22 +27,14 @@ ANSWER = frame(b"V", bytes([WIRE])) + ROLE
 
 
 class TrustTest(DoorFolder, unittest.TestCase):
-    def write_door32(self, node, name):
-        with open(os.path.join(self.folder, "DOOR32.SYS"), "w", newline="") as out:
-            out.write("".join(line + "\r\n" for line in (
-                "2", "-1", "38400", "Sample BBS", "7", name, name.split()[0], "10", "45", "1",
-                str(node))))
-
     def console(self, *options):
         return subprocess.run([os.path.abspath(DOOR), *options], cwd=self.folder,
                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               timeout=CONSOLE_LIMIT)
 
     def test_stopped_visit_is_named_not_waited_for_and_its_node_still_plays(self):
-        self.write_door32(2, "JOHN DOE")
-        door, line = self.start_door("--dropfile=DOOR32.SYS")
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
-        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        self.write_door32(2, "JOHN DOE", "JOHN")
+        door, line, caller = self.start_visit("--dropfile=DOOR32.SYS")
         wait_for([caller], lambda: "JOHN DOE" in self.who(), "the visit in the listing")
 
         os.kill(door.pid, signal.SIGSTOP)
@@ -58,16 +50,9 @@ class TrustTest(DoorFolder, unittest.TestCase):
         self.assertIn("run/node-2.sock: not answering", watcher.stderr)
 
         # A new visit on that node plays, without a console of its own.
-        self.write_door32(2, "ANN OTHER")
-        second, second_line = self.start_door("--dropfile=DOOR32.SYS")
-        other = Terminal(second_line.fileno(), "cp437", home_on_clear=True)
-        wait_for([other], lambda: "Press" in other.text(), "the second visit's title")
-        for _ in range(4):
-            before = other.text()
-            second_line.sendall(b"\r")
-            wait_for([other], lambda: other.text() != before and "Press" in other.text()
-                     or "of your choice" in other.text(), "the next screen")
-        wait_for([other], lambda: "of your choice" in other.text(), "the second visit's menu")
+        self.write_door32(2, "ANN OTHER", "ANN")
+        second, second_line, other = self.start_visit("--dropfile=DOOR32.SYS")
+        to_menu(other, second_line)
         second_line.close()
         self.assertEqual(second.wait(timeout=PATIENCE), 0)
         self.assertIn("another visit is running on this node", second.stderr.read().decode())
@@ -203,7 +188,7 @@ class TrustTest(DoorFolder, unittest.TestCase):
 
     def test_socket_goes_from_the_folder_it_was_made_in_when_that_was_moved(self):
         door, line = self.start_door()
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        caller = caller_screen(line)
         self.wait_for_socket(caller)
         name = self.socket_files()[0]
         moved = os.path.join(self.folder, "moved")

@@ -12,13 +12,13 @@ import signal
 import socket
 import struct
 import subprocess
-import sys
-import tempfile
 import termios
 import time
 import unittest
 
 import pyte
+
+from program_support import callinfo_lines, caller_door_folder, write_drop_file
 
 DOOR = os.environ.get("QUARRIGAN", "build/quarrigan")
 SOURCE = os.environ.get("QUARRIGAN_SOURCE", ".")
@@ -30,12 +30,9 @@ F7 = b"\x1b[18~"
 F10 = b"\x1b[21~"
 
 
-def callinfo(name):
-    lines = [""] * 35
-    for number, value in {1: name, 2: "0", 3: "Springfield", 4: "10", 5: "45", 6: "COLOR",
-                          7: "SECRET", 10: "14:29", 29: "COM1"}.items():
-        lines[number - 1] = value
-    return "".join(line + "\r\n" for line in lines)
+def caller_screen(line):
+    """What the caller's ANSI-BBS terminal shows of the socket's end line."""
+    return Terminal(line.fileno(), "cp437", home_on_clear=True)
 
 
 class Terminal:
@@ -83,16 +80,22 @@ def wait_for(terminals, condition, what):
     raise AssertionError("timed out waiting for " + what)
 
 
+def to_menu(caller, line):
+    """Title, new player, champion and statistics screens, each left with Enter."""
+    for _ in range(4):
+        before = caller.text()
+        line.sendall(b"\r")
+        wait_for([caller], lambda: caller.text() != before and "Press" in caller.text()
+                 or "of your choice" in caller.text(), "the next screen")
+    wait_for([caller], lambda: "of your choice" in caller.text(), "the menu prompt")
+
+
 class DoorFolder:
     """A door folder made from the sample files, the door run in it with its caller on a socket
     pair, and the console programs run there; mixed into a test case."""
 
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="quarrigan-watch-")
-        for name in ("Quarr.Cfg", "Quarr.dat", "Quarr.txt"):
-            shutil.copy(os.path.join(SOURCE, "data", name), self.folder)
-        with open(os.path.join(self.folder, "CALLINFO.BBS"), "w", newline="") as out:
-            out.write(callinfo("JOHN DOE"))
+        self.folder = caller_door_folder(os.path.join(SOURCE, "data"), "quarrigan-watch-")
         self.processes = []
 
     def tearDown(self):
@@ -119,6 +122,20 @@ class DoorFolder:
         self.processes.append(door)
         self.addCleanup(ours.close)
         return door, ours
+
+    def start_visit(self, *options):
+        """The door with its caller on a socket pair (see start_door), once the caller has its
+        title screen: the door, the caller's socket and the caller's screen."""
+        door, line = self.start_door(*options)
+        caller = caller_screen(line)
+        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        return door, line, caller
+
+    def write_door32(self, node, name, alias, minutes="45"):
+        """A DOOR32.SYS for a caller on the socket the command line names, on that node."""
+        write_drop_file(os.path.join(self.folder, "DOOR32.SYS"),
+                        ["2", "-1", "38400", "Sample BBS", "7", name, alias, "10", minutes, "1",
+                         str(node)])
 
     def start_watcher(self, rows=25, option="--watch", columns=80):
         master, slave = pty.openpty()
@@ -162,16 +179,8 @@ class DoorFolder:
 
 class WatchTest(DoorFolder, unittest.TestCase):
     def test_watcher_sees_the_callers_screen_and_chats_then_forces_the_caller_off(self):
-        door, line = self.start_door()
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
-        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
-        # Title, new player, champion and statistics screens, each left with Enter.
-        for _ in range(4):
-            before = caller.text()
-            line.sendall(b"\r")
-            wait_for([caller], lambda: caller.text() != before and "Press" in caller.text()
-                     or "of your choice" in caller.text(), "the next screen")
-        wait_for([caller], lambda: "of your choice" in caller.text(), "the menu prompt")
+        door, line, caller = self.start_visit()
+        to_menu(caller, line)
 
         listing = self.who()
         self.assertRegex(listing, r"JOHN DOE +43 +menu +\d\d:\d\d:\d\d")
@@ -204,9 +213,7 @@ class WatchTest(DoorFolder, unittest.TestCase):
 
     def test_detaching_during_the_record_lets_the_caller_play_on(self):
         # The door has no terminal of its own: the watcher's keys are the only ones.
-        door, line = self.start_door()
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
-        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        door, line, caller = self.start_visit()
         self.wait_for_socket(caller)
         watcher, keys, sysop = self.start_watcher(26)
         wait_for([sysop], lambda: "with the keys" in sysop.text(), "the watcher's note")
@@ -226,9 +233,7 @@ class WatchTest(DoorFolder, unittest.TestCase):
             self.assertIn("Carrier Dropped", log.read().splitlines()[-1])
 
     def test_second_watcher_watches_only_and_detaching_leaves_the_visit(self):
-        door, line = self.start_door()
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
-        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        door, line, caller = self.start_visit()
         self.wait_for_socket(caller)
         first, first_keys, first_screen = self.start_watcher(26)
         wait_for([first_screen], lambda: "with the keys" in first_screen.text(), "the first note")
@@ -262,9 +267,7 @@ class WatchTest(DoorFolder, unittest.TestCase):
         os.mkdir(self.run_folder(), 0o700)  # an empty folder is no visit either
         self.assert_no_visit()
 
-        door, line = self.start_door()
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
-        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        door, line, caller = self.start_visit()
         self.wait_for_socket(caller)
         small, keys, screen = self.start_watcher(24, columns=40)
         wait_for([screen], lambda: "leave." in screen.text(), "the size message")
@@ -287,12 +290,9 @@ class WatchTest(DoorFolder, unittest.TestCase):
             self.assertIn("Carrier Dropped", log.read().splitlines()[-1])
 
     def test_next_visit_on_a_node_starts_despite_the_socket_of_a_killed_one(self):
-        with open(os.path.join(self.folder, "DOOR32.SYS"), "w", newline="") as out:
-            out.write("".join(line + "\r\n" for line in (
-                "2", "-1", "38400", "Sample BBS", "7", "JOHN DOE", "Johnny", "10", "45", "1",
-                "2")))
+        self.write_door32(2, "JOHN DOE", "Johnny")
         door, line = self.start_door("--dropfile=DOOR32.SYS")
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        caller = caller_screen(line)
         wait_for([caller], lambda: self.socket_files() == ["node-2.sock"], "the socket")
         self.assertEqual(os.stat(self.run_folder()).st_mode & 0o7777, 0o700)
         self.assertEqual(os.stat(os.path.join(self.run_folder(), "node-2.sock")).st_mode & 0o7777,
@@ -303,9 +303,7 @@ class WatchTest(DoorFolder, unittest.TestCase):
         self.assertEqual(self.socket_files(), ["node-2.sock"])
         self.assert_no_visit()
 
-        door, line = self.start_door("--dropfile=DOOR32.SYS")
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
-        wait_for([caller], lambda: "Press" in caller.text(), "the title screen again")
+        door, line, caller = self.start_visit("--dropfile=DOOR32.SYS")
         # The killed visit's file is there all along: wait for the new visit to answer on it.
         wait_for([caller], lambda: "JOHN DOE" in self.who(), "the new visit's socket")
         watcher, keys, sysop = self.start_watcher(25, "--watch=2")
@@ -318,14 +316,12 @@ class WatchTest(DoorFolder, unittest.TestCase):
 
     def test_who_lines_up_visits_known_by_node_or_by_process(self):
         # One caller by process, with a letter above 127 in the name; one by node.
-        with open(os.path.join(self.folder, "CALLINFO.BBS"), "wb") as out:
-            out.write(callinfo("JOS\u00c9 DOE").encode("cp437"))
-        with open(os.path.join(self.folder, "DOOR32.SYS"), "w", newline="") as out:
-            out.write("".join(line + "\r\n" for line in (
-                "2", "-1", "38400", "Sample BBS", "7", "ANN NODE", "Ann", "10", "30", "1", "2")))
+        write_drop_file(os.path.join(self.folder, "CALLINFO.BBS"),
+                        callinfo_lines({1: "JOS\u00c9 DOE"}))
+        self.write_door32(2, "ANN NODE", "Ann", "30")
         visits = [self.start_door(), self.start_door("--dropfile=DOOR32.SYS")]
         for _, line in visits:
-            caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+            caller = caller_screen(line)
             wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
         wait_for([caller], lambda: len(self.socket_files()) == 2, "both console sockets")
         header, *rows = self.who().splitlines()
@@ -345,9 +341,7 @@ class WatchTest(DoorFolder, unittest.TestCase):
                          "%d); name one with --watch=2 or --watch=%d.\n" % (pid, pid))
 
     def test_script_without_a_terminal_follows_the_visit_to_its_end(self):
-        door, line = self.start_door()
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
-        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        door, line, caller = self.start_visit()
         self.wait_for_socket(caller)
         follower = subprocess.Popen([os.path.abspath(DOOR), "--watch"], cwd=self.folder,
                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
@@ -362,12 +356,9 @@ class WatchTest(DoorFolder, unittest.TestCase):
         self.assertEqual(door.wait(timeout=PATIENCE), 0)
 
     def test_visit_killed_while_followed_is_named_by_its_node(self):
-        with open(os.path.join(self.folder, "DOOR32.SYS"), "w", newline="") as out:
-            out.write("".join(line + "\r\n" for line in (
-                "2", "-1", "38400", "Sample BBS", "7", "JOHN DOE", "Johnny", "10", "45", "1",
-                "2")))
+        self.write_door32(2, "JOHN DOE", "Johnny")
         door, line = self.start_door("--dropfile=DOOR32.SYS")
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+        caller = caller_screen(line)
         wait_for([caller], lambda: self.socket_files() == ["node-2.sock"], "the socket")
         follower = subprocess.Popen([os.path.abspath(DOOR), "--watch=2"], cwd=self.folder,
                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -388,7 +379,7 @@ class WatchTest(DoorFolder, unittest.TestCase):
                                (signal.SIGINT, True), (signal.SIGQUIT, True)):
             with self.subTest(signal=number.name):
                 door, line = self.start_door()
-                caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
+                caller = caller_screen(line)
                 self.wait_for_socket(caller)
                 door.send_signal(number)
                 status = door.wait(timeout=PATIENCE)
@@ -413,9 +404,7 @@ class WatchTest(DoorFolder, unittest.TestCase):
         self.assertEqual(self.socket_files(), [])
         line.close()
 
-        door, line = self.start_door("--console=off")
-        caller = Terminal(line.fileno(), "cp437", home_on_clear=True)
-        wait_for([caller], lambda: "Press" in caller.text(), "the title screen")
+        door, line, caller = self.start_visit("--console=off")
         self.assertEqual(self.socket_files(), [])
         line.close()
         self.assertEqual(door.wait(timeout=PATIENCE), 0)
