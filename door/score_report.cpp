@@ -7,6 +7,7 @@
 #include "door/start_door.h"
 #include "game/score_file.h"
 #include "reports/bulletin_text.h"
+#include "reports/league.h"
 #include "runtime/cp437.h"
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
@@ -25,21 +26,6 @@ constexpr int kFirstPlayerSlot = 2;
 int LastShownSlot(const ScoreTable& table, bool allPlayers) {
   const int topSlot = kFirstPlayerSlot + kBulletinRanks - 1;
   return allPlayers ? static_cast<int>(table.tableCount) : std::min<int>(table.tableCount, topSlot);
-}
-
-// MM-DD-YYYY as MM-YYYY, as the league names its month.
-std::string MonthOf(std::string_view date) {
-  if (date.size() != 10) return "";
-  return std::string(date.substr(0, 2)) + "-" + std::string(date.substr(6, 4));
-}
-
-std::string JsonString(std::string_view text) {
-  std::string json = "\"";
-  for (char c : Cp437TextToUtf8(text)) {
-    if (c == '"' || c == '\\') json += '\\';
-    json += c;
-  }
-  return json + "\"";
 }
 
 std::string Amount(std::string_view score) {

@@ -22,12 +22,6 @@ namespace {
 constexpr int kFirstPlayerSlot = 2;
 const std::string kCrLf(kLineEnd);
 
-std::string MonthOf(std::string_view date) {
-  // MM-DD-YYYY: the month and the year.
-  if (date.size() != 10) return "";
-  return std::string(date.substr(0, 2)) + "-" + std::string(date.substr(6, 4));
-}
-
 std::string Padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -35,6 +29,19 @@ std::string Padded(std::string text, std::size_t width) {
 
 std::string RightAligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// One row: rank, name, board, amount.
+std::string RowText(int rank, const LeagueEntry& entry) {
+  return RightAligned(std::to_string(rank), 2) + ". " + Padded(entry.name, 25) + " " +
+         Padded(entry.board, 16) + " " + RightAligned(FormatMoney(entry.score), 13);
+}
+
+}  // namespace
+
+std::string MonthOf(std::string_view date) {
+  if (date.size() != 10) return "";
+  return std::string(date.substr(0, 2)) + "-" + std::string(date.substr(6, 4));
 }
 
 std::string JsonString(std::string_view text) {
@@ -45,14 +52,6 @@ std::string JsonString(std::string_view text) {
   }
   return json + "\"";
 }
-
-// One row: rank, name, board, amount.
-std::string RowText(int rank, const LeagueEntry& entry) {
-  return RightAligned(std::to_string(rank), 2) + ". " + Padded(entry.name, 25) + " " +
-         Padded(entry.board, 16) + " " + RightAligned(FormatMoney(entry.score), 13);
-}
-
-}  // namespace
 
 std::vector<LeagueEntry> LeagueTop(const std::vector<LeagueBoard>& boards, std::string_view today) {
   const std::string month = MonthOf(today);

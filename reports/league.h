@@ -32,6 +32,12 @@ struct LeagueBoard {
   std::string scoreFileText;
 };
 
+// MM-DD-YYYY as MM-YYYY, the month a table or the league is of; empty for any other form.
+std::string MonthOf(std::string_view date);
+
+// CP437 text as a JSON string: quoted, in UTF-8, its quotes and backslashes escaped.
+std::string JsonString(std::string_view text);
+
 // The best kLeagueRows players of boards whose table is today's month (a board nobody called
 // this month still holds last month's players); equal amounts keep the boards' order.
 std::vector<LeagueEntry> LeagueTop(const std::vector<LeagueBoard>& boards, std::string_view today);
