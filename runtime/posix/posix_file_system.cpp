@@ -310,13 +310,18 @@ int PosixFileSystem::CreateTemporary(const std::string& target, std::string& tem
   }
 }
 
-void PosixFileSystem::CheckReplaceable(const std::string& path) {
-  CheckName(path);
+std::string PosixFileSystem::ReplacedFile(const std::string& path) const {
   std::string target;
   const std::string resolved = Resolve(path);
   if (const LinkFailure link = FollowLinks(resolved, target); link.errnoValue != 0) {
     Fail(link.errnoValue, link.operation, resolved);
   }
+  return target;
+}
+
+void PosixFileSystem::CheckReplaceable(const std::string& path) {
+  CheckName(path);
+  const std::string target = ReplacedFile(path);
   std::string tempPath;
   const int fd = CreateTemporary(target, tempPath);
   if (fd < 0) FailOpen(-fd, tempPath);
@@ -330,11 +335,7 @@ void PosixFileSystem::CheckReplaceable(const std::string& path) {
 void PosixFileSystem::Replace(const std::string& path, std::string_view data,
                               bool rewriteWhenFolderClosed) {
   CheckName(path);
-  std::string target;
-  const std::string resolved = Resolve(path);
-  if (const LinkFailure link = FollowLinks(resolved, target); link.errnoValue != 0) {
-    Fail(link.errnoValue, link.operation, resolved);
-  }
+  const std::string target = ReplacedFile(path);
 
   std::string tempPath;
   const int tempFd = CreateTemporary(target, tempPath);
@@ -393,12 +394,8 @@ void PosixFileSystem::Replace(const std::string& path, std::string_view data,
 
 void PosixFileSystem::RemoveStaleTemporaries(const std::string& path) {
   if (path.empty()) return;
-  std::string target;
-  const std::string resolved = Resolve(path);
   // The replacement that follows would fail on the same link.
-  if (const LinkFailure link = FollowLinks(resolved, target); link.errnoValue != 0) {
-    Fail(link.errnoValue, link.operation, resolved);
-  }
+  const std::string target = ReplacedFile(path);
   // Listing and removing are best effort: a temporary left in place blocks nothing, as the
   // names are unique.
   const std::string folder = FolderOf(target);

@@ -72,6 +72,9 @@ class PosixFileSystem : public FileSystem {
   // Sets target to the file a chain of symbolic links ends at, path itself when it is no
   // link.
   LinkFailure FollowLinks(const std::string& path, std::string& target) const;
+  // The file a replacement of path writes: where the chain of links from the resolved path
+  // ends. Throws RuntimeFailure when the chain cannot be followed.
+  std::string ReplacedFile(const std::string& path) const;
   // Fails once more than limit bytes came, without reading on.
   std::string ReadAll(int fd, const std::string& path, std::size_t limit) const;
   void WriteAll(int fd, std::string_view data, const std::string& path) const;
