@@ -7,7 +7,6 @@
 #include "game/score_file.h"
 #include "runtime/text.h"
 #include "testing/fake_board.h"
-#include "testing/golden_coins.h"
 
 namespace quarrigan {
 namespace {
@@ -113,16 +112,8 @@ TEST(PlayerUpkeep, AVisitRunningThroughANewMonthCountsForTheClosedTable) {
   // John Doe plays a $100 turn; the sysop starts a new month while he plays. Whether he wins
   // or loses, his result belongs to the table his visit began in, and the new table is empty.
   for (const bool win : {true, false}) {
-    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-    board->WriteScores({{"Old Champ", "12-01-2026", " 999"},
-                        {"Ann Lee", "12-21-2026", " 300"},
-                        {"John Doe", "12-20-2026", " 250"}});
-    GoldenCoins coins;
-    board->caller.TypeAt(0ms, "\r\r\r1\r\r");
-    board->caller.TypeAt(10s, coins.Typed(1, "100", win, "n") + "4\r");
-    board->wait().SetObserver([&board, done = false]() mutable {
-      if (done || board->caller.Received().find("Found it.") == std::string::npos) return;
-      done = true;
+    auto board = FakeBoard::OneTurnOfAHundred(win);
+    board->WhenShown("Found it.", [&board] {
       auto sysop = FakeBoard::AnotherNode(*board);
       EXPECT_EQ(Upkeep(*sysop, StartNewMonth).status, 0);
     });

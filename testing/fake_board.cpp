@@ -8,6 +8,7 @@
 
 #include "door/driver.h"
 #include "runtime/text.h"
+#include "testing/golden_coins.h"
 
 namespace quarrigan {
 
@@ -79,6 +80,26 @@ std::unique_ptr<FakeBoard> FakeBoard::CommandLineLocal() {
   auto board = std::make_unique<FakeBoard>();
   board->commandLine = "LOCAL";
   return board;
+}
+
+std::unique_ptr<FakeBoard> FakeBoard::OneTurnOfAHundred(bool win) {
+  auto board = RemoteCaller("John Doe", "MONO");
+  board->WriteScores({{"Old Champ", "12-01-2026", " 999"},
+                      {"Ann Lee", "12-21-2026", " 300"},
+                      {"John Doe", "12-20-2026", " 250"}});
+  GoldenCoins coins;
+  board->caller.TypeAt(0ms, "\r\r\r1\r\r");
+  board->caller.TypeAt(10s, coins.Typed(1, "100", win, "n") + "4\r");
+  return board;
+}
+
+void FakeBoard::WhenShown(const std::string& text, std::function<void()> action) {
+  wait_->SetObserver([this, text, action = std::move(action), done = false]() mutable {
+    if (!done && caller.Received().find(text) != std::string::npos) {
+      done = true;
+      action();
+    }
+  });
 }
 
 int FakeBoard::Run() {

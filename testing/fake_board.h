@@ -2,6 +2,7 @@
 // and sysop, simulated time, and the door built and run on them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ class FakeBoard {
                                                  const std::string& displayMode);
   // The sysop playing from the command line: local.
   static std::unique_ptr<FakeBoard> CommandLineLocal();
+  // John Doe, third of this month's table (Old Champ, Ann Lee $300, John Doe $250), plays one
+  // $100 turn that he wins or loses and leaves; "Found it." is shown before the turn.
+  static std::unique_ptr<FakeBoard> OneTurnOfAHundred(bool win);
 
   FakeBoard();
   // Another node of a board: a door of its own in the first board's folder, whose files are
@@ -69,6 +73,10 @@ class FakeBoard {
 
   // Every row of the local screen, trimmed, joined with LF.
   std::string ScreenText() const;
+
+  // Runs action once, at the first wait of the visit after its caller was sent text: what
+  // another node or the sysop does while this visit is at that point.
+  void WhenShown(const std::string& text, std::function<void()> action);
 
   std::string commandLine = "1";
   LaunchOptions launch;  // the options before the command line

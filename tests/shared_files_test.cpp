@@ -17,7 +17,6 @@
 #include "runtime/keys.h"
 #include "runtime/text.h"
 #include "testing/fake_board.h"
-#include "testing/golden_coins.h"
 
 namespace quarrigan {
 namespace {
@@ -186,17 +185,6 @@ std::vector<std::vector<std::string>> OnePlaceLeft() {
   return records;
 }
 
-// Runs action once, at the first wait of board's visit after its caller was sent text: what
-// another node does while this visit is at that point.
-void WhenShown(FakeBoard& board, const std::string& text, std::function<void()> action) {
-  board.wait().SetObserver([&board, text, action, done = false]() mutable {
-    if (!done && board.caller.Received().find(text) != std::string::npos) {
-      done = true;
-      action();
-    }
-  });
-}
-
 // The other node's caller: a newcomer who would leave from the menu at once.
 std::unique_ptr<FakeBoard> SecondNewcomer(FakeBoard& first) {
   auto second = FakeBoard::AnotherNode(first);
@@ -219,7 +207,7 @@ TEST(SharedScoreFile, ANewcomersPlaceIsTakenWhenHeIsAdmitted) {
   first->caller.TypeAt(10s, "4\r");
   std::unique_ptr<FakeBoard> second;
   // While the first plays, a second newcomer calls on another node.
-  WhenShown(*first, "Main Menu", [&] {
+  first->WhenShown("Main Menu", [&] {
     EXPECT_THAT(first->ReadFile(kScoreFileName), HasSubstr(Record("Ann One", kToday, " 100")));
     second = SecondNewcomer(*first);
     EXPECT_EQ(second->Run(), 0);
@@ -275,7 +263,7 @@ TEST(SharedScoreFile, ANewcomerWhoseVisitIsNotSavedGivesHisPlaceBack) {
     c.end(*board);
     // Another node saves while this visit plays; the give-back keeps what it saved.
     std::unique_ptr<FakeBoard> other;
-    WhenShown(*board, "Main Menu", [&] {
+    board->WhenShown("Main Menu", [&] {
       EXPECT_THAT(board->ReadFile(kScoreFileName), HasSubstr("Ann One")) << c.what;
       other = SecondNewcomer(*board);
       EXPECT_EQ(other->Run(), 0) << c.what;
@@ -293,15 +281,9 @@ TEST(SharedScoreFile, AResultBelongsToTheMonthItsVisitBeganIn) {
   // The visit of the old month plays one $100 turn; meanwhile another node starts the new
   // month. The other node's clock is at the new month's first day: only the overlap matters.
   for (const bool win : {true, false}) {
-    auto board = FakeBoard::RemoteCaller("John Doe", "MONO");
-    board->WriteScores({{"Old Champ", "12-01-2026", " 999"},
-                        {"Ann Lee", "12-21-2026", " 300"},
-                        {"John Doe", "12-20-2026", " 250"}});
-    GoldenCoins coins;
-    board->caller.TypeAt(0ms, "\r\r\r1\r\r");
-    board->caller.TypeAt(10s, coins.Typed(1, "100", win, "n") + "4\r");
+    auto board = FakeBoard::OneTurnOfAHundred(win);
     std::unique_ptr<FakeBoard> newMonth;
-    WhenShown(*board, "Found it.", [&] {
+    board->WhenShown("Found it.", [&] {
       newMonth = SecondNewcomer(*board);
       newMonth->clock = ManualClock{2027, 1, 1, 0, 5, 0};
       EXPECT_EQ(newMonth->Run(), 0) << win;
