@@ -113,6 +113,15 @@ def expect_log_end(folder, text):
         raise AssertionError("the activity log does not end with %r: %r" % (text, lines))
 
 
+def expect_good_end(child, what, folder=None, log_end=None):
+    """The door ends after what with status 0, its activity log's last line ending so."""
+    status = wait_exit(child, what)
+    if status != 0:
+        raise AssertionError("exit status %d" % status)
+    if log_end is not None:
+        expect_log_end(folder, log_end)
+
+
 def connect_case(program, data):
     folder = door_folder(data)
     board = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -126,24 +135,21 @@ def connect_case(program, data):
         connection, _ = board.accept()
         caller = Caller(connection.fileno(), connection.fileno())
         whole_game(caller)
-        status = wait_exit(child, "the game")
-        if status != 0:
-            raise AssertionError("exit status %d" % status)
-        expect_log_end(folder, "Game Complete")
+        expect_good_end(child, "the game", folder, "Game Complete")
     finally:
         stop(child)
         board.close()
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def start_on_pty(program, folder):
+def start_on_pty(program, folder, *options):
     """The door as the child of a pseudo-terminal, its controlling terminal, as a board starts
     a standard I/O door."""
     master, slave = os.openpty()
     # Taken before the door starts: it may make the terminal raw before we could look.
     settings = termios.tcgetattr(slave)
-    child = subprocess.Popen([program, "--stdio", "1"], cwd=folder, stdin=slave, stdout=slave,
-                             stderr=subprocess.DEVNULL, start_new_session=True)
+    child = subprocess.Popen([program, "--stdio", *options, "1"], cwd=folder, stdin=slave,
+                             stdout=slave, stderr=subprocess.DEVNULL, start_new_session=True)
     return master, slave, child, settings
 
 
@@ -153,10 +159,7 @@ def pty_game_case(program, data):
     try:
         caller = Caller(master, master)
         whole_game_on_pty(caller)
-        status = wait_exit(child, "the game")
-        if status != 0:
-            raise AssertionError("exit status %d" % status)
-        expect_log_end(folder, "Game Complete")
+        expect_good_end(child, "the game", folder, "Game Complete")
         if termios.tcgetattr(slave) != before:
             raise AssertionError("the board's terminal settings were not given back")
     finally:
@@ -190,9 +193,7 @@ def pty_goodbye_case(program, data):
                    "Please Wait...\r\n\r\n").encode("cp437")
         if not caller.text.endswith(goodbye):
             raise AssertionError("the goodbye did not arrive whole: %r" % caller.text[-200:])
-        status = wait_exit(child, "the goodbye")
-        if status != 0:
-            raise AssertionError("exit status %d" % status)
+        expect_good_end(child, "the goodbye")
     finally:
         stop(child)
         os.close(master)
@@ -208,10 +209,7 @@ def pty_hangup_case(program, data):
         to_menu(caller)
         os.close(master)
         master = -1
-        status = wait_exit(child, "the master's hang-up")
-        if status != 0:
-            raise AssertionError("exit status %d" % status)
-        expect_log_end(folder, "Carrier Dropped")
+        expect_good_end(child, "the master's hang-up", folder, "Carrier Dropped")
     finally:
         stop(child)
         if master >= 0:
@@ -223,10 +221,7 @@ def charset_case(program, data, columns):
     """--charset=auto on a pseudo-terminal that answers the probe as a UTF-8 terminal (the two
     bytes moved the cursor one column), as a code page 437 one (two columns), or not at all."""
     folder = door_folder(data)
-    master, slave = os.openpty()
-    child = subprocess.Popen([program, "--stdio", "--charset=auto", "1"], cwd=folder,
-                             stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
-                             start_new_session=True)
+    master, slave, child, _ = start_on_pty(program, folder, "--charset=auto")
     os.close(slave)
     try:
         raw = b""
@@ -264,10 +259,7 @@ def charset_case(program, data, columns):
         to_menu(caller)
         os.close(master)
         master = -1
-        status = wait_exit(child, "the master's hang-up")
-        if status != 0:
-            raise AssertionError("exit status %d" % status)
-        expect_log_end(folder, "Carrier Dropped")
+        expect_good_end(child, "the master's hang-up", folder, "Carrier Dropped")
     finally:
         stop(child)
         if master >= 0:
@@ -332,10 +324,7 @@ def flood_case(program, data):
                           "kernel holds %d" % (sent[0], kernel_holds))
         print("peak %d kB (bound %d kB) after %d bytes of keys" % (peak, bound_kb, sent[0]))
         connection.shutdown(socket.SHUT_RDWR)  # the caller hangs up
-        status = wait_exit(child, "the flooding caller's hang-up")
-        if status != 0:
-            raise AssertionError("exit status %d" % status)
-        expect_log_end(folder, "Carrier Dropped")
+        expect_good_end(child, "the flooding caller's hang-up", folder, "Carrier Dropped")
     finally:
         stop(child)
         connection.close()
