@@ -21,8 +21,8 @@ import sys
 import threading
 import time
 
-from program_support import (finish_visit, read_to_end, read_until, run_case, sample_door_folder,
-                             write_drop_file)
+from program_support import (expect_no_temporaries, finish_visit, read_to_end, read_until,
+                             run_case, sample_door_folder, write_drop_file)
 
 # Every wait is bounded, so that a fault fails the test instead of hanging it.
 VISIT_LIMIT_SECONDS = 60
@@ -166,9 +166,7 @@ def check_table(folder, nodes, failures):
     for name, _ in expected:
         if name.encode() not in ansi_text:
             failures.append(f"{name} missing from the ANSI bulletin")
-    leftovers = [name for name in os.listdir(folder) if ".tmp" in name]
-    if leftovers:
-        failures.append(f"temporary files left: {leftovers}")
+    expect_no_temporaries(folder, failures)
     return header
 
 

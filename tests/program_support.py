@@ -144,6 +144,13 @@ def snapshot(folder):
     return files
 
 
+def expect_no_temporaries(folder, failures):
+    """No replacement left a temporary file in folder."""
+    leftovers = [name for name in os.listdir(folder) if ".tmp" in name]
+    if leftovers:
+        failures.append(f"temporary files left: {leftovers}")
+
+
 def stop(child):
     """Kills the child if it still runs, in a test's clean-up."""
     if child.poll() is None:

@@ -24,8 +24,8 @@ import threading
 import time
 
 from multi_node_test import ANSI, VISIT_LIMIT_SECONDS, final_account, table_of, whole_day
-from program_support import (READ_LIMIT_SECONDS, Skipped, finish_visit, read_descriptor,
-                             read_to_end, read_until, run_case, snapshot, stop)
+from program_support import (READ_LIMIT_SECONDS, Skipped, expect_no_temporaries, finish_visit,
+                             read_descriptor, read_to_end, read_until, run_case, snapshot, stop)
 
 
 def make_server(program, tags):
@@ -151,9 +151,7 @@ def case_boards(program):
             ansi_text = ansi.read()
             if not all(c.name.encode() in ansi_text for c in callers):
                 failures.append("the ANSI league lacks its players")
-        leftovers = [name for name in os.listdir(server) if ".tmp" in name]
-        if leftovers:
-            failures.append(f"temporary files left: {leftovers}")
+        expect_no_temporaries(server, failures)
         kept = [path for path, (content, _) in snapshot(server).items()
                 if PASSWORD.encode() in content]
         if kept:

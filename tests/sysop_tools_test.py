@@ -20,7 +20,7 @@ import time
 
 from multi_node_test import (VISIT_LIMIT_SECONDS, Node, check_table, door_folder, table_of,
                              today_text)
-from program_support import Skipped, read_until, run, run_case, snapshot
+from program_support import Skipped, expect_no_temporaries, read_until, run, run_case, snapshot
 
 
 def record(*fields):
@@ -224,9 +224,7 @@ def case_upkeep(program, data):
                 or not lines[0].endswith(f' {today_text()} Removed John Doe"')
                 or not lines[1].endswith(" New month, champion Ann Lee with $300\"")):
             failures.append(f"Quarr.Log holds {lines}")
-        leftovers = [name for name in os.listdir(folder) if ".tmp" in name]
-        if leftovers:
-            failures.append(f"temporary files left: {leftovers}")
+        expect_no_temporaries(folder, failures)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return failures, "the upkeep changes the table, the bulletins and the log, or nothing"
