@@ -6,6 +6,7 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "runtime/file_system.h"
 
 namespace quarrigan {
 
@@ -13,13 +14,6 @@ namespace {
 
 constexpr unsigned kWritableByOthers = 0022;
 constexpr unsigned kSticky = 01000;
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 void Refuse(Door& d, const std::string& folder, const std::string& what) {
   const std::optional<unsigned> mode = d.platform.files.FolderMode(folder);

@@ -10,4 +10,11 @@ std::string TooLargeDetail(const std::string& path, std::size_t limit) {
   return path + ": read: larger than " + size;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 }  // namespace quarrigan

@@ -15,6 +15,9 @@ namespace quarrigan {
 // The detail of a file found larger than a read's limit: "DOOR32.SYS: read: larger than 64 KB".
 std::string TooLargeDetail(const std::string& path, std::size_t limit);
 
+// The folder that holds path's file: "." for a bare name, "/" for a file at the root.
+std::string FolderOf(const std::string& path);
+
 // A lock; destroying it releases the lock.
 class FileLock {
  public:

@@ -29,13 +29,6 @@ constexpr int kTempNameTries = 100;
 // Links followed from a replaced file to the file it names; a longer chain is a loop.
 constexpr int kMaxLinkHops = 16;
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
