@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "testing/temporary_folder.h"
+
 namespace quarrigan {
 namespace {
 
@@ -19,16 +21,9 @@ using ::testing::HasSubstr;
 
 class ConsoleFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "folder-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    run_ = root_ + "/run";
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  std::string root_;
-  std::string run_;
+  TemporaryFolder temporary_{"folder"};
+  std::string root_ = temporary_.path();
+  std::string run_ = root_ + "/run";
 };
 
 // What a console program finds in the door folder, and whether it trusts it.

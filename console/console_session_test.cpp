@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/console_wire.h"
+#include "testing/temporary_folder.h"
 
 namespace quarrigan {
 namespace {
@@ -25,9 +26,6 @@ std::string Version(int version) {
 class WatcherSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "session-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     path_ = folder_ + "/node-2.sock";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -36,10 +34,7 @@ class WatcherSessionTest : public ::testing::Test {
     ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(listen(listener_, 4), 0);
   }
-  void TearDown() override {
-    close(listener_);
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { close(listener_); }
 
   // Connects a session in mode, answers it with the given bytes as the visit, closing the
   // connection after them when told, and returns what the session sent.
@@ -64,7 +59,8 @@ class WatcherSessionTest : public ::testing::Test {
     kept_ = -1;
   }
 
-  std::string folder_;
+  TemporaryFolder temporary_{"session"};
+  std::string folder_ = temporary_.path();
   std::string path_;
   int listener_ = -1;
   int kept_ = -1;

@@ -23,6 +23,7 @@
 
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
+#include "testing/temporary_folder.h"
 
 namespace quarrigan {
 namespace {
@@ -34,18 +35,6 @@ constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  PosixFileSystemTest() : folder_(MakeFolder()), files_(folder_) {}
-  ~PosixFileSystemTest() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  static std::string MakeFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quarrigan-files-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-  }
-
   std::string PathOf(const std::string& name) const { return folder_ + "/" + name; }
 
   void Put(const std::string& name, const std::string& contents) const {
@@ -99,8 +88,9 @@ class PosixFileSystemTest : public ::testing::Test {
     return -1;
   }
 
-  std::string folder_;
-  PosixFileSystem files_;
+  TemporaryFolder temporary_{"quarrigan-files"};
+  std::string folder_ = temporary_.path();
+  PosixFileSystem files_{folder_};
 };
 
 TEST_F(PosixFileSystemTest, RoundTripsOfEveryKindOfWrite) {
