@@ -19,7 +19,8 @@ import termios
 import threading
 import time
 
-from program_support import READ_LIMIT_SECONDS, caller_door_folder, run_case, stop, wait_exit
+from program_support import (READ_LIMIT_SECONDS, caller_door_folder, read_descriptor, run_case,
+                             stop, wait_exit)
 
 ANSI = re.compile(rb"\x1b\[[0-9;]*[A-Za-z]")
 
@@ -153,6 +154,31 @@ def start_on_pty(program, folder, *options):
     return master, slave, child, settings
 
 
+class BoardPty:
+    """The door on a pseudo-terminal whose slave only the door holds, as under a board, and
+    its caller at the master; leaving the with block stops the door and removes its folder."""
+
+    def __init__(self, program, data, *options):
+        self.folder = door_folder(data)
+        self.master, slave, self.child, _ = start_on_pty(program, self.folder, *options)
+        os.close(slave)
+        self.caller = Caller(self.master, self.master)
+
+    def hang_up(self):
+        """The board closes the master, as when its caller's connection is gone."""
+        os.close(self.master)
+        self.master = -1
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        stop(self.child)
+        if self.master >= 0:
+            os.close(self.master)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 def pty_game_case(program, data):
     folder = door_folder(data)
     master, slave, child, before = start_on_pty(program, folder)
@@ -178,68 +204,43 @@ def whole_game_on_pty(caller):
 def pty_goodbye_case(program, data):
     """A board that reads the pty late and stops relaying once the door has ended: the door
     waits for it, so that the whole goodbye is read while the door still runs."""
-    folder = door_folder(data)
-    master, slave, child, _ = start_on_pty(program, folder)
-    os.close(slave)  # only the door holds the slave, as under a board
-    try:
-        caller = Caller(master, master)
-        to_menu(caller)
-        caller.type("4\r")  # leave at once
+    with BoardPty(program, data) as pty:
+        to_menu(pty.caller)
+        pty.caller.type("4\r")  # leave at once
         time.sleep(0.3)  # the board is busy elsewhere
-        if child.poll() is not None:
+        if pty.child.poll() is not None:
             raise AssertionError("the door ended before the board had read its goodbye")
-        caller.wait_for_end()  # what the pty still holds, then its end
+        pty.caller.wait_for_end()  # what the pty still holds, then its end
         goodbye = ("Closing the WILDCAT! Door and Returning to Quarrigan Sample BBS\r\n"
                    "Please Wait...\r\n\r\n").encode("cp437")
-        if not caller.text.endswith(goodbye):
-            raise AssertionError("the goodbye did not arrive whole: %r" % caller.text[-200:])
-        expect_good_end(child, "the goodbye")
-    finally:
-        stop(child)
-        os.close(master)
-        shutil.rmtree(folder, ignore_errors=True)
+        if not pty.caller.text.endswith(goodbye):
+            raise AssertionError("the goodbye did not arrive whole: %r" % pty.caller.text[-200:])
+        expect_good_end(pty.child, "the goodbye")
 
 
 def pty_hangup_case(program, data):
-    folder = door_folder(data)
-    master, slave, child, _ = start_on_pty(program, folder)
-    os.close(slave)  # only the door holds the slave, as under a board
-    try:
-        caller = Caller(master, master)
-        to_menu(caller)
-        os.close(master)
-        master = -1
-        expect_good_end(child, "the master's hang-up", folder, "Carrier Dropped")
-    finally:
-        stop(child)
-        if master >= 0:
-            os.close(master)
-        shutil.rmtree(folder, ignore_errors=True)
+    with BoardPty(program, data) as pty:
+        to_menu(pty.caller)
+        pty.hang_up()
+        expect_good_end(pty.child, "the master's hang-up", pty.folder, "Carrier Dropped")
 
 
 def charset_case(program, data, columns):
     """--charset=auto on a pseudo-terminal that answers the probe as a UTF-8 terminal (the two
     bytes moved the cursor one column), as a code page 437 one (two columns), or not at all."""
-    folder = door_folder(data)
-    master, slave, child, _ = start_on_pty(program, folder, "--charset=auto")
-    os.close(slave)
-    try:
-        raw = b""
-        deadline = time.monotonic() + READ_LIMIT_SECONDS
-        answered = False
-        while b"to continue..." not in ANSI.sub(b"", raw):
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError("no title after the probe; got %r" % raw[-300:])
-            ready, _, _ = select.select([master], [], [], min(left, 0.5))
-            if ready:
-                data_read = os.read(master, 4096)
-                if not data_read:
-                    raise AssertionError("the door ended: %r" % raw)
-                raw += data_read
+    with BoardPty(program, data, "--charset=auto") as pty:
+        answered = []
+
+        def title_shown(raw):
+            """Answers the probe once it came, as the terminal would, until the title is in."""
+            if b"to continue..." in ANSI.sub(b"", raw):
+                return True
             if columns and not answered and b"\x1b[6n" in raw:
-                os.write(master, b"\x1b[1;%dR" % (1 + columns))
-                answered = True
+                os.write(pty.master, b"\x1b[1;%dR" % (1 + columns))
+                answered.append(True)
+            return False
+
+        raw = read_descriptor(pty.master, title_shown, awaited="title after the probe")
         probe = b"\r\xc3\xa9\x1b[6n\r  \r"
         if not raw.startswith(probe):
             raise AssertionError("the line does not start with the probe and its erasing: %r" % raw[:40])
@@ -254,17 +255,10 @@ def charset_case(program, data, columns):
         if utf8 != (columns == 1):
             raise AssertionError("the title was sent %s" % ("in UTF-8" if utf8 else "in code page 437"))
         # The answer was taken as no key: the visit goes on as the caller's keys say.
-        caller = Caller(master, master)
-        caller.text = ANSI.sub(b"", raw)
-        to_menu(caller)
-        os.close(master)
-        master = -1
-        expect_good_end(child, "the master's hang-up", folder, "Carrier Dropped")
-    finally:
-        stop(child)
-        if master >= 0:
-            os.close(master)
-        shutil.rmtree(folder, ignore_errors=True)
+        pty.caller.text = ANSI.sub(b"", raw)
+        to_menu(pty.caller)
+        pty.hang_up()
+        expect_good_end(pty.child, "the master's hang-up", pty.folder, "Carrier Dropped")
 
 
 def memory_kb(pid, field):
