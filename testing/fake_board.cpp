@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "door/driver.h"
 #include "runtime/text.h"
@@ -13,12 +12,6 @@
 namespace quarrigan {
 
 namespace {
-
-std::string MakeFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quarrigan-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -29,7 +22,8 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 FakeBoard::FakeBoard()
-    : folder_(MakeFolder()),
+    : ownFolder_(std::make_unique<TemporaryFolder>("quarrigan")),
+      folder_(ownFolder_->path()),
       files_(std::make_unique<PosixFileSystem>(folder_)),
       wait_(std::make_unique<FakeWait>(clock, keyboard, caller)),
       platform_(
@@ -51,7 +45,6 @@ FakeBoard::FakeBoard()
 
 FakeBoard::FakeBoard(SharedFolder folder)
     : folder_(std::move(folder.path)),
-      ownsFolder_(false),
       files_(std::make_unique<PosixFileSystem>(folder_)),
       wait_(std::make_unique<FakeWait>(clock, keyboard, caller)),
       platform_(
@@ -62,11 +55,7 @@ std::unique_ptr<FakeBoard> FakeBoard::AnotherNode(const FakeBoard& first) {
   return std::unique_ptr<FakeBoard>(new FakeBoard(SharedFolder{first.folder_}));
 }
 
-FakeBoard::~FakeBoard() {
-  if (!ownsFolder_) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
+FakeBoard::~FakeBoard() = default;
 
 std::unique_ptr<FakeBoard> FakeBoard::RemoteCaller(const std::string& name,
                                                    const std::string& displayMode) {

@@ -15,6 +15,7 @@
 #include "testing/fake_line.h"
 #include "testing/fake_wait.h"
 #include "testing/manual_clock.h"
+#include "testing/temporary_folder.h"
 #include "visit/door.h"
 
 namespace quarrigan {
@@ -93,8 +94,9 @@ class FakeBoard {
   };
   explicit FakeBoard(SharedFolder folder);
 
+  // None on another node, which shares the first board's folder.
+  std::unique_ptr<TemporaryFolder> ownFolder_;
   std::string folder_;
-  bool ownsFolder_ = true;
   std::unique_ptr<PosixFileSystem> files_;
   std::unique_ptr<FakeWait> wait_;
   std::unique_ptr<Platform> platform_;
