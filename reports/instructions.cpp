@@ -10,7 +10,7 @@ namespace quarrigan {
 
 namespace {
 
-using PrintRoutine = void (*)(Terminal&);
+using PrintRoutine = void (*)(TermState&);
 
 PrintRoutine RoutineForColorCode(const std::string& code) {
   if (code == "10") return PrintGreen;

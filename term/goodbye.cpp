@@ -10,7 +10,7 @@ namespace quarrigan {
 namespace {
 
 struct Piece {
-  void (*print)(Terminal&, std::string_view);
+  void (*print)(TermState&, std::string_view);
   int localColor;  // what print shows on the sysop's screen
   const char* text;
 };
@@ -24,7 +24,7 @@ constexpr std::array<Piece, 3> kClosing = {{
 
 }  // namespace
 
-void SayGoodbye(Terminal& t) {
+void SayGoodbye(TermState& t) {
   NewLine(t);
   for (const Piece& piece : kClosing) piece.print(t, piece.text);
   PrintWhite(t, t.bbsName);

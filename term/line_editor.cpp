@@ -14,7 +14,7 @@ namespace {
 // Minute ticks without a completed line after which the visit ends.
 constexpr int kNoInputMinutes = 3;
 
-[[noreturn]] void GiveUpForNoInput(Terminal& t) {
+[[noreturn]] void GiveUpForNoInput(TermState& t) {
   NewLines(t, 2);
   PrintWhite(t, "No input in ");
   PrintRed(t, "3");
@@ -24,7 +24,7 @@ constexpr int kNoInputMinutes = 3;
 }
 
 // The next key: a stacked answer first, then the local keyboard, then the caller's line.
-std::string NextKey(Terminal& t) {
+std::string NextKey(TermState& t) {
   if (!t.typeAhead.empty()) {
     std::string key(1, t.typeAhead.front());
     t.typeAhead.erase(0, 1);
@@ -43,13 +43,13 @@ std::string NextKey(Terminal& t) {
 }
 
 // An echo goes out at once, unless more keys are already here to be echoed with it.
-void SendEcho(Terminal& t) {
+void SendEcho(TermState& t) {
   if (!t.typeAhead.empty() || t.events.HasQueuedKeys()) return;
   if (t.localMode == 0 && t.serialOpen && t.callerInput.Waiting(t.platform.line)) return;
   t.platform.wait.SendOutput();
 }
 
-void SplitStackedAnswers(Terminal& t) {
+void SplitStackedAnswers(TermState& t) {
   std::size_t semicolon = t.inputText.find(';');
   if (semicolon == std::string::npos) return;
   t.typeAhead += t.inputText.substr(semicolon + 1);
@@ -60,11 +60,11 @@ void SplitStackedAnswers(Terminal& t) {
 
 }  // namespace
 
-void WaitForInput(Terminal& t, bool watchSerial) {
+void WaitForInput(TermState& t, bool watchSerial) {
   t.platform.wait.WaitForInput(t.events.NextDeadline(), watchSerial);
 }
 
-void ReadLine(Terminal& t) {
+void ReadLine(TermState& t) {
   t.inputText.clear();
   const int noInputMark = t.minutesLeft;
   for (;;) {
@@ -111,7 +111,7 @@ void ReadLine(Terminal& t) {
   }
 }
 
-void PressEnter(Terminal& t) {
+void PressEnter(TermState& t) {
   PrintYellow(t, "Press [");
   PrintRed(t, "ENTER");
   PrintYellow(t, "] to continue...");

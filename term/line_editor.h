@@ -2,20 +2,20 @@
 // separated by ";", the carrier watch and the three-minute no-input limit.
 #pragma once
 
-#include "term/terminal.h"
+#include "term/term_state.h"
 
 namespace quarrigan {
 
 inline constexpr std::size_t kMaxInputLength = 255;
 
 // Returns the answer in inputText once a line has ended with CR.
-void ReadLine(Terminal& t);
+void ReadLine(TermState& t);
 
 // "Press [ENTER] to continue..." and a line read.
-void PressEnter(Terminal& t);
+void PressEnter(TermState& t);
 
 // Blocks until the keyboard (and, when watchSerial, the caller's line) may have input, or
 // the next tick is due.
-void WaitForInput(Terminal& t, bool watchSerial);
+void WaitForInput(TermState& t, bool watchSerial);
 
 }  // namespace quarrigan

@@ -7,23 +7,23 @@ namespace quarrigan {
 
 namespace {
 
-bool SerialInUse(const Terminal& t) { return t.localMode == 0 && t.serialOpen; }
+bool SerialInUse(const TermState& t) { return t.localMode == 0 && t.serialOpen; }
 
-void PrintInColor(Terminal& t, int localColor, const std::string& colorText) {
+void PrintInColor(TermState& t, int localColor, const std::string& colorText) {
   t.events.Poll();
   t.platform.screen.SetColor(localColor, 0);
   t.ansiPrefix = colorText;
   SendText(t);
 }
 
-void PrintTextInColor(Terminal& t, std::string_view text, void (*print)(Terminal&)) {
+void PrintTextInColor(TermState& t, std::string_view text, void (*print)(TermState&)) {
   t.outText = text;
   print(t);
 }
 
 }  // namespace
 
-void SetAnsiColors(Terminal& t) {
+void SetAnsiColors(TermState& t) {
   t.colors.blue = "\x1b[1;34;40m";
   t.colors.green = "\x1b[1;32;40m";
   t.colors.cyan = "\x1b[1;36;40m";
@@ -36,13 +36,13 @@ void SetAnsiColors(Terminal& t) {
   t.colors.clear = "\x1b[2J\x1b[H";
 }
 
-void SetMonoColors(Terminal& t) { t.colors = ColorTexts{}; }
+void SetMonoColors(TermState& t) { t.colors = ColorTexts{}; }
 
-void WriteSerial(Terminal& t, std::string_view bytes) {
+void WriteSerial(TermState& t, std::string_view bytes) {
   if (SerialInUse(t) && !bytes.empty()) t.platform.line.Write(bytes);
 }
 
-void SendText(Terminal& t) {
+void SendText(TermState& t) {
   t.platform.screen.Write(t.outText);
   CheckCarrier(t);
   if (SerialInUse(t)) {
@@ -53,29 +53,29 @@ void SendText(Terminal& t) {
   t.ansiPrefix.clear();
 }
 
-void PrintBlue(Terminal& t) { PrintInColor(t, kLocalBlue, t.colors.blue); }
-void PrintGreen(Terminal& t) { PrintInColor(t, kLocalGreen, t.colors.green); }
-void PrintCyan(Terminal& t) { PrintInColor(t, kLocalCyan, t.colors.cyan); }
-void PrintRed(Terminal& t) { PrintInColor(t, kLocalRed, t.colors.red); }
-void PrintMagenta(Terminal& t) { PrintInColor(t, kLocalMagenta, t.colors.magenta); }
-void PrintYellow(Terminal& t) { PrintInColor(t, kLocalYellow, t.colors.yellow); }
-void PrintWhite(Terminal& t) { PrintInColor(t, kLocalWhite, t.colors.white); }
+void PrintBlue(TermState& t) { PrintInColor(t, kLocalBlue, t.colors.blue); }
+void PrintGreen(TermState& t) { PrintInColor(t, kLocalGreen, t.colors.green); }
+void PrintCyan(TermState& t) { PrintInColor(t, kLocalCyan, t.colors.cyan); }
+void PrintRed(TermState& t) { PrintInColor(t, kLocalRed, t.colors.red); }
+void PrintMagenta(TermState& t) { PrintInColor(t, kLocalMagenta, t.colors.magenta); }
+void PrintYellow(TermState& t) { PrintInColor(t, kLocalYellow, t.colors.yellow); }
+void PrintWhite(TermState& t) { PrintInColor(t, kLocalWhite, t.colors.white); }
 
-void PrintBlue(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintBlue); }
-void PrintGreen(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintGreen); }
-void PrintCyan(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintCyan); }
-void PrintRed(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintRed); }
-void PrintMagenta(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintMagenta); }
-void PrintYellow(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintYellow); }
-void PrintWhite(Terminal& t, std::string_view text) { PrintTextInColor(t, text, PrintWhite); }
+void PrintBlue(TermState& t, std::string_view text) { PrintTextInColor(t, text, PrintBlue); }
+void PrintGreen(TermState& t, std::string_view text) { PrintTextInColor(t, text, PrintGreen); }
+void PrintCyan(TermState& t, std::string_view text) { PrintTextInColor(t, text, PrintCyan); }
+void PrintRed(TermState& t, std::string_view text) { PrintTextInColor(t, text, PrintRed); }
+void PrintMagenta(TermState& t, std::string_view text) { PrintTextInColor(t, text, PrintMagenta); }
+void PrintYellow(TermState& t, std::string_view text) { PrintTextInColor(t, text, PrintYellow); }
+void PrintWhite(TermState& t, std::string_view text) { PrintTextInColor(t, text, PrintWhite); }
 
-void SendClear(Terminal& t) {
+void SendClear(TermState& t) {
   t.events.Poll();
   t.ansiPrefix = t.colors.clear;
   SendText(t);
 }
 
-void NewLine(Terminal& t) {
+void NewLine(TermState& t) {
   t.events.Poll();
   Screen& screen = t.platform.screen;
   if (t.echoPending) {
@@ -103,18 +103,18 @@ void NewLine(Terminal& t) {
   t.echoPending = false;
 }
 
-void NewLines(Terminal& t, int count) {
+void NewLines(TermState& t, int count) {
   for (int i = 0; i < count; ++i) NewLine(t);
 }
 
-void WatchLine(Terminal& t) {
+void WatchLine(TermState& t) {
   if (t.lineLossTaken) return;
   if (t.platform.wait.EndRequested() || (SerialInUse(t) && t.platform.line.Closed())) {
     CheckCarrier(t);
   }
 }
 
-bool CarrierPresent(Terminal& t) {
+bool CarrierPresent(TermState& t) {
   Connection& line = t.platform.line;
   // The modem first: reading its status is what finds a carrier that has just gone.
   Modem* modem = line.ModemLines();
@@ -122,7 +122,7 @@ bool CarrierPresent(Terminal& t) {
   return line.IsOpen() && !line.Closed();
 }
 
-void CheckCarrier(Terminal& t) {
+void CheckCarrier(TermState& t) {
   // The board's request to end (a hang-up signal) is a lost carrier in every mode, local too,
   // so that the result is saved before the board gives up on the door.
   const bool endRequested = !t.lineLossTaken && t.platform.wait.EndRequested();
@@ -145,7 +145,7 @@ void CheckCarrier(Terminal& t) {
   EndVisit(t, ExitReason::kCarrierDropped);
 }
 
-void ClearScreens(Terminal& t) {
+void ClearScreens(TermState& t) {
   SendClear(t);
   t.platform.screen.ClearRegion();
 }

@@ -37,7 +37,7 @@ class HeldRows {
   Screen& screen_;
 };
 
-void Warn(Terminal& t, std::int16_t minutes) {
+void Warn(TermState& t, std::int16_t minutes) {
   const std::string warning = "** You have" + NumberText(minutes) + " minutes remaining! **";
   Screen& screen = t.platform.screen;
   screen.WriteLine("");
@@ -50,7 +50,7 @@ void Warn(Terminal& t, std::int16_t minutes) {
   NewLine(t);
 }
 
-[[noreturn]] void EndForTimeLimit(Terminal& t) {
+[[noreturn]] void EndForTimeLimit(TermState& t) {
   PrintRed(t);
   const std::string message = "Time Limit has been Exceeded!";
   t.platform.screen.WriteLine(message);
@@ -60,7 +60,7 @@ void Warn(Terminal& t, std::int16_t minutes) {
 
 }  // namespace
 
-void DrawStatusLine(Terminal& t) {
+void DrawStatusLine(TermState& t) {
   Screen& screen = t.platform.screen;
   screen.SetScrollRegion(1, Screen::kRows);
   SendClear(t);
@@ -102,7 +102,7 @@ void DrawStatusLine(Terminal& t) {
   screen.MoveCursor(1, 1, true);
 }
 
-void OnMinuteTick(Terminal& t) {
+void OnMinuteTick(TermState& t) {
   --t.minutesLeft;
   Screen& screen = t.platform.screen;
   const int row = screen.CursorRow();

@@ -21,20 +21,20 @@ constexpr std::array<const char*, 10> kRecordLabels = {
 constexpr std::size_t kPasswordRow = 3;
 
 // Echoes one chat character on both sides; a CR also ends the caller's row with LF.
-void EchoChatKey(Terminal& t, const std::string& key) {
+void EchoChatKey(TermState& t, const std::string& key) {
   t.platform.screen.Write(key);
   WriteSerial(t, key);
   if (key.front() == kEnter) WriteSerial(t, "\n");
 }
 
-void EraseChatCharacter(Terminal& t) {
+void EraseChatCharacter(TermState& t) {
   t.platform.screen.Write(t.localErase);
   WriteSerial(t, t.remoteErase);
 }
 
 }  // namespace
 
-void SysopChat(Terminal& t) {
+void SysopChat(TermState& t) {
   const DoingScope doing(t, "chat");
   t.events.SuspendTimer();
   const std::string savedOutText = t.outText;
@@ -91,7 +91,7 @@ void SysopChat(Terminal& t) {
   NewLine(t);
 }
 
-void ShowUserRecord(Terminal& t, const UserRecord& record) {
+void ShowUserRecord(TermState& t, const UserRecord& record) {
   if (t.localMode != 1) {
     WriteSerial(t,
                 "\n\nPlease wait while " + record.sysopFirstName + " views your user record.\r\n");
@@ -140,7 +140,7 @@ void ShowUserRecord(Terminal& t, const UserRecord& record) {
   }
 }
 
-void ForceReturn(Terminal& t) {
+void ForceReturn(TermState& t) {
   NewLines(t, 2);
   PrintRed(t, "Sysop has requested that you return to ");
   PrintYellow(t, t.bbsName);

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "term/terminal.h"
+#include "term/term_state.h"
 
 namespace quarrigan {
 
@@ -16,12 +16,12 @@ struct UserRecord {
 };
 
 // F7: a two-way chat with the caller until the sysop presses ESC.
-void SysopChat(Terminal& t);
+void SysopChat(TermState& t);
 
 // F2: the caller's record on the local screen until the sysop presses a key.
-void ShowUserRecord(Terminal& t, const UserRecord& record);
+void ShowUserRecord(TermState& t, const UserRecord& record);
 
 // F10: tells the caller, and ends the visit with reason 10.
-[[noreturn]] void ForceReturn(Terminal& t);
+[[noreturn]] void ForceReturn(TermState& t);
 
 }  // namespace quarrigan

@@ -5,7 +5,7 @@
 #include "runtime/posix/posix_file_system.h"
 #include "runtime/screen.h"
 #include "term/output.h"
-#include "term/terminal.h"
+#include "term/term_state.h"
 #include "testing/fake_keyboard.h"
 #include "testing/fake_line.h"
 #include "testing/fake_wait.h"
@@ -33,7 +33,7 @@ struct TerminalRig {
   PosixFileSystem files{"/nonexistent-folder"};
   FakeWait wait{clock, keyboard, caller};
   Platform platform{screen, keyboard, caller, clock, files, wait};
-  Terminal t{platform};
+  TermState t{platform};
 };
 
 }  // namespace quarrigan

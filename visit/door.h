@@ -9,7 +9,7 @@
 
 #include "runtime/command_line.h"
 #include "runtime/endings.h"
-#include "term/terminal.h"
+#include "term/term_state.h"
 #include "visit/caller_info.h"
 #include "visit/random_state.h"
 #include "visit/score_table.h"
@@ -33,8 +33,8 @@ inline constexpr const char* kInstructionsFileName = "Quarr.txt";
 inline constexpr const char* kActivityLogName = "Quarr.Log";
 inline constexpr const char* kErrorLogName = "Quarr.Err";
 
-struct Door : Terminal {
-  using Terminal::Terminal;
+struct Door : TermState {
+  using TermState::TermState;
 
   std::string commandLine;
   LaunchOptions launch;  // the program's options: connection, drop file, alias

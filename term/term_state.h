@@ -21,18 +21,18 @@ struct ColorTexts {
   std::string blue, green, cyan, red, magenta, yellow, white, clear;
 };
 
-struct Terminal;
+struct TermState;
 
 // The event points' look at the caller's line and at the board's request to end (output.cpp).
-void WatchLine(Terminal& t);
+void WatchLine(TermState& t);
 
-struct Terminal {
-  explicit Terminal(Platform& platformServices)
+struct TermState {
+  explicit TermState(Platform& platformServices)
       : platform(platformServices), events(platformServices.keyboard, platformServices.clock) {
     events.SetLineWatch([this] { WatchLine(*this); });
   }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
+  TermState(const TermState&) = delete;
+  TermState& operator=(const TermState&) = delete;
 
   Platform& platform;
   Events events;
@@ -73,13 +73,13 @@ struct Terminal {
   std::function<void(const std::string&)> doingChanged;
 };
 
-inline void SetDoing(Terminal& t, std::string what, std::string since) {
+inline void SetDoing(TermState& t, std::string what, std::string since) {
   t.doing = std::move(what);
   t.doingSince = std::move(since);
   if (t.doingChanged) t.doingChanged(t.doing);
 }
 
-inline void SetDoing(Terminal& t, std::string what) {
+inline void SetDoing(TermState& t, std::string what) {
   if (t.doing == what) return;
   SetDoing(t, std::move(what), t.platform.clock.TimeText());
 }
@@ -88,7 +88,7 @@ inline void SetDoing(Terminal& t, std::string what) {
 // when it returns or an ending unwinds it.
 class DoingScope {
  public:
-  DoingScope(Terminal& t, std::string what)
+  DoingScope(TermState& t, std::string what)
       : terminal_(t), doingBefore_(t.doing), sinceBefore_(t.doingSince) {
     SetDoing(t, std::move(what));
   }
@@ -97,13 +97,13 @@ class DoingScope {
   DoingScope& operator=(const DoingScope&) = delete;
 
  private:
-  Terminal& terminal_;
+  TermState& terminal_;
   std::string doingBefore_;
   std::string sinceBefore_;
 };
 
 // Every ending of a visit: the reason is set and the exit path takes over from whatever ran.
-[[noreturn]] inline void EndVisit(Terminal& t, ExitReason reason) {
+[[noreturn]] inline void EndVisit(TermState& t, ExitReason reason) {
   t.exitReason = reason;
   throw DoorExit{};
 }
