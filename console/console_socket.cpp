@@ -215,13 +215,6 @@ void ConsoleSocket::Ready() {
   Flush();
 }
 
-void ConsoleSocket::Service() {
-  if (listener_ < 0) return;
-  Accept();
-  for (const auto& peer : peers_) ReadFrom(*peer);
-  DropClosed();
-}
-
 void ConsoleSocket::Accept() {
   for (;;) {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

@@ -49,8 +49,6 @@ class ConsoleSocket : public Keyboard {
   int Descriptor() const { return events_; }
   void Ready();
 
-  // Accepts and reads whatever is waiting, without blocking.
-  void Service();
   // Sends what changed on the screen to every watcher.
   void Flush();
   // Sends the last screen and how the visit ended, then closes every connection and removes

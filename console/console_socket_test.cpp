@@ -18,6 +18,7 @@
 
 #include "console/console_folder.h"
 #include "console/console_session.h"
+#include "testing/serve_console.h"
 
 namespace quarrigan {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(ConsoleSocketTest, SocketOfAKilledVisitIsReplacedButALiveOneIsLeftAlone) 
   second.reset();
   WatcherSession watcher;  // the first visit's socket is still there and still answers
   ASSERT_TRUE(watcher.Connect(path, wire::kModeWatch));
-  console->Service();
+  ServeConsole(*console);
   EXPECT_EQ(console->WatcherCount(), 1);
 }
 
@@ -172,7 +173,7 @@ TEST_F(ConsoleSocketTest, SocketIsRemovedFromTheFolderItWasMadeInWhateverWasRena
   EXPECT_TRUE(S_ISSOCK(ModeOf(moved + "/node-2.sock")));
   WatcherSession watcher;  // still reached where it is
   ASSERT_TRUE(watcher.Connect(moved + "/node-2.sock", wire::kModeWatch));
-  console->Service();
+  ServeConsole(*console);
   EXPECT_EQ(console->WatcherCount(), 1);
 
   console->Close();
@@ -222,7 +223,7 @@ int TryAsUser(uid_t uid, gid_t gid, const std::string& path, ConsoleSocket& cons
   }
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
-    console.Service();
+    ServeConsole(console);
     usleep(1000);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -252,9 +253,9 @@ TEST_F(ConsoleSocketTest, FirstWatcherHasTheKeysUntilItLeaves) {
   auto first = std::make_unique<WatcherSession>();
   WatcherSession second;
   ASSERT_TRUE(first->Connect(console->Path(), wire::kModeWatch));
-  console->Service();
+  ServeConsole(*console);
   ASSERT_TRUE(second.Connect(console->Path(), wire::kModeWatch));
-  console->Service();
+  ServeConsole(*console);
   ASSERT_TRUE(first->Receive());
   ASSERT_TRUE(second.Receive());
   EXPECT_TRUE(first->HasKeys());
@@ -263,16 +264,16 @@ TEST_F(ConsoleSocketTest, FirstWatcherHasTheKeysUntilItLeaves) {
   EXPECT_EQ(second.Node(), "2");
 
   first->SendKey("a");
-  console->Service();
+  ServeConsole(*console);
   EXPECT_EQ(console->ReadKey(), "a");
   EXPECT_EQ(console->ReadKey(), "");
 
   first.reset();
-  console->Service();
+  ServeConsole(*console);
   ASSERT_TRUE(second.Receive());
   EXPECT_TRUE(second.HasKeys());
   second.SendKey(std::string("\0D", 2));
-  console->Service();
+  ServeConsole(*console);
   EXPECT_EQ(console->ReadKey(), std::string("\0D", 2));
 }
 
@@ -283,12 +284,12 @@ TEST_F(ConsoleSocketTest, ConnectionBeyondTheLastItTakesIsToldWhyBeforeItIsClose
   for (int i = 0; i < 16; ++i) {
     watchers.push_back(std::make_unique<WatcherSession>());
     ASSERT_TRUE(watchers.back()->Connect(console->Path(), wire::kModeWatch));
-    console->Service();
+    ServeConsole(*console);
   }
   EXPECT_EQ(console->WatcherCount(), 16);
   WatcherSession refused;
   ASSERT_TRUE(refused.Connect(console->Path(), wire::kModeWatch));
-  console->Service();
+  ServeConsole(*console);
   EXPECT_FALSE(refused.AwaitAnswer(std::chrono::milliseconds(200)));
   EXPECT_EQ(refused.Why(), "refused: it takes no more than 16 console connections at once");
   EXPECT_THAT(log_, HasSubstr("too many console connections; one refused"));
@@ -301,10 +302,10 @@ TEST_F(ConsoleSocketTest, ListingAsksForTheSummaryWithoutBecomingAWatcher) {
   console->SetSummary([] { return VisitSummary{"", "JOHN DOE", "43", "menu", "14:31:07", ""}; });
   WatcherSession watcher;
   ASSERT_TRUE(watcher.Connect(console->Path(), wire::kModeWatch));
-  console->Service();
+  ServeConsole(*console);
   WatcherSession asker;
   ASSERT_TRUE(asker.Connect(console->Path(), wire::kModeAsk));
-  console->Service();
+  ServeConsole(*console);
   EXPECT_EQ(console->WatcherCount(), 1);
   EXPECT_FALSE(asker.Receive());  // answered, then closed
   ASSERT_TRUE(asker.Summary());
@@ -319,7 +320,7 @@ TEST_F(ConsoleSocketTest, WatcherGetsTheLastScreenAndHowTheVisitEnded) {
   ASSERT_TRUE(console->Open("2"));
   WatcherSession watcher;
   ASSERT_TRUE(watcher.Connect(console->Path(), wire::kModeWatch));
-  console->Service();
+  ServeConsole(*console);
   console->Flush();
   screen_.WriteLine("Please Wait...");
   console->Close("Forced Off By Sysop");

@@ -10,6 +10,7 @@
 #include "console/merged_keyboard.h"
 #include "runtime/keys.h"
 #include "testing/fake_board.h"
+#include "testing/serve_console.h"
 
 namespace quarrigan {
 namespace {
@@ -38,7 +39,7 @@ TEST(Console, WatcherAtTheMenuShowsTheRecordWithF2AndSendsTheCallerBackWithF10) 
   std::string menuLocal, menuWatched, recordLocal, recordWatched;
   // The real wait services the socket in poll(); here every simulated wait does.
   board->wait().SetObserver([&] {
-    console.Service();
+    ServeConsole(console);
     console.Flush();
     ASSERT_TRUE(watcher.Receive());
     const std::string watched = TextOf(watcher.Mirror());
@@ -56,7 +57,7 @@ TEST(Console, WatcherAtTheMenuShowsTheRecordWithF2AndSendsTheCallerBackWithF10) 
       watcher.SendKey(ExtendedKey(kScanF10));
       step = kDone;
     }
-    console.Service();
+    ServeConsole(console);
   });
 
   EXPECT_EQ(board->Run(), 0);
@@ -101,7 +102,7 @@ TEST(Console, WatcherWhoDetachesDuringTheRecordLeavesTheVisitToGoOn) {
   bool pressedF2 = false;
   std::optional<Millis> detachedAt;  // when the watcher went
   board->wait().SetObserver([&] {
-    console.Service();
+    ServeConsole(console);
     console.Flush();
     if (!watcher) return;
     ASSERT_TRUE(watcher->Receive());
@@ -112,7 +113,7 @@ TEST(Console, WatcherWhoDetachesDuringTheRecordLeavesTheVisitToGoOn) {
     } else if (pressedF2 && watched.find("[Press any Key]") != std::string::npos) {
       watcher.reset();  // Ctrl-]
       detachedAt = board->clock.Now();
-      console.Service();  // the real wait wakes on the closed connection
+      ServeConsole(console);  // the real wait wakes on the closed connection
     }
   });
 
