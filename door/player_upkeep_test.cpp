@@ -111,17 +111,21 @@ TEST(PlayerUpkeep, ANewMonthCrownsTheLeaderAsTheMonthsFirstVisitWould) {
 TEST(PlayerUpkeep, AVisitRunningThroughANewMonthCountsForTheClosedTable) {
   // John Doe plays a $100 turn; the sysop starts a new month while he plays. Whether he wins
   // or loses, his result belongs to the table his visit began in, and the new table is empty.
+  // A hang-up during the goodbye saves a second time, and the table is still closed then.
   for (const bool win : {true, false}) {
-    auto board = FakeBoard::OneTurnOfAHundred(win);
-    board->WhenShown("Found it.", [&board] {
-      auto sysop = FakeBoard::AnotherNode(*board);
-      EXPECT_EQ(Upkeep(*sysop, StartNewMonth).status, 0);
-    });
-    EXPECT_EQ(board->Run(), 0) << win;
-    EXPECT_EQ(board->door().money, win ? 350 : 150) << win;
-    const std::string champion =
-        win ? Record("John Doe", "12-22-2026", " 350") : Record("Ann Lee", "12-22-2026", " 300");
-    EXPECT_EQ(board->ReadFile(kScoreFileName), champion) << win;
+    for (const bool hangUpAfterTheSave : {false, true}) {
+      auto board = FakeBoard::OneTurnOfAHundred(win);
+      board->WhenShown("Found it.", [&board] {
+        auto sysop = FakeBoard::AnotherNode(*board);
+        EXPECT_EQ(Upkeep(*sysop, StartNewMonth).status, 0);
+      });
+      if (hangUpAfterTheSave) board->caller.DropCarrierWhenSent("Closing the ");
+      EXPECT_EQ(board->Run(), 0) << win;
+      EXPECT_EQ(board->door().money, win ? 350 : 150) << win;
+      const std::string champion =
+          win ? Record("John Doe", "12-22-2026", " 350") : Record("Ann Lee", "12-22-2026", " 300");
+      EXPECT_EQ(board->ReadFile(kScoreFileName), champion) << win << hangUpAfterTheSave;
+    }
   }
 }
 

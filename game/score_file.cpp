@@ -91,8 +91,7 @@ void FindCaller(Door& d) {
 // visit plays in: another node started a later month, or the sysop started one afresh. The
 // visit's own table keeps the start it was loaded (or begun by this visit) with.
 bool VisitTableClosed(const Door& d, const ScoreEntry& fileHeader) {
-  return MonthClosedSince(d.visitDate, fileHeader.date) ||
-         fileHeader.date != d.scores.slots[kHeaderSlot].date;
+  return MonthClosedSince(d.visitDate, fileHeader.date) || fileHeader.date != d.tableStart;
 }
 
 ScoreTable ReadScoreFile(Door& d) {
@@ -120,6 +119,7 @@ ScoreFileLock::ScoreFileLock(Door& d) {
 
 void LoadScores(Door& d) {
   d.scores = ReadScoreFile(d);
+  d.tableStart = d.scores.slots[kHeaderSlot].date;
   FindCaller(d);
 }
 

@@ -63,6 +63,9 @@ struct Door : TermState {
   std::int16_t rememberedTurn = 0;
 
   ScoreTable scores;
+  // The start of the table this visit plays in, as loaded or begun by it: a file whose table
+  // began on another day belongs to a later month or a fresh start, and takes no result.
+  std::string tableStart;
   // A newcomer's place taken in the score file on his admission, until a save makes it his
   // result; a visit that ends without a save gives it back.
   std::string reservedName;
