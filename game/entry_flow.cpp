@@ -128,6 +128,8 @@ void IdentifyPlayer(Door& d) {
   }
   if (d.playerName.empty()) {
     d.playerName = d.userName;
+    // His slot was taken with $100 on his admission; a hang-up on the screens below saves that.
+    d.money = 100;
     ClearScreens(d);
     NewLine(d);
     PrintCyan(d, "Your name was not found in the data");
@@ -141,8 +143,6 @@ void IdentifyPlayer(Door& d) {
     NewLine(d);
     PrintCyan(d, "of $100 dollars.");
     NewLine(d);
-    // His slot in the table was taken on his admission.
-    d.money = 100;
     NewLine(d);
     PressEnter(d);
   } else {

@@ -156,9 +156,11 @@ void SaveScores(Door& d) {
     ApplyVisit(d, table);
   }
   SortScores(table);
+  // Cleared first: a write that fails after its rename has saved the result, which a give-back
+  // would take out again; one that fails before it leaves the place at $100, as a killed door.
+  d.reservedName.clear();
   WriteScoreFile(d, table);
   d.scores = table;
-  d.reservedName.clear();
 }
 
 void GiveBackPlace(Door& d) {

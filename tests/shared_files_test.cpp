@@ -277,6 +277,33 @@ TEST(SharedScoreFile, ANewcomerWhoseVisitIsNotSavedGivesHisPlaceBack) {
   }
 }
 
+// A newcomer's place holds his result once it is saved, whatever cuts the visit short around
+// the save: a hang-up on the welcome screen saves the $100 he was given, and a save that fails
+// after its file was put in place (the folder's flush) is not taken back by the failure's exit.
+TEST(SharedScoreFile, ANewcomersSavedPlaceIsKeptWhateverEndsTheVisit) {
+  {
+    auto board = FakeBoard::RemoteCaller("Ann One", "MONO");
+    board->caller.TypeAt(0ms, "\r");
+    board->caller.DropCarrierWhenSent("of $100 dollars.");
+    EXPECT_EQ(board->Run(), 0);
+    EXPECT_EQ(board->door().exitReason, ExitReason::kCarrierDropped);
+    EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("Ann One", kToday, " 100"));
+  }
+  {
+    auto board = FakeBoard::RemoteCaller("Ann One", "MONO");
+    board->caller.TypeAt(0ms, kNewAndLeaving);
+    // The folder is flushed at his admission and again at the save: the second one fails.
+    const std::string folder = board->Path("");
+    int folderFlushes = 0;
+    board->files().SetFaultHook([&](const char* operation, const std::string& path) {
+      if (std::strcmp(operation, "fsync") != 0 || path + "/" != folder) return 0;
+      return ++folderFlushes == 2 ? EIO : 0;
+    });
+    EXPECT_EQ(board->Run(), 1);
+    EXPECT_EQ(board->Lines(kScoreFileName).back(), RecordText("Ann One", kToday, " 100"));
+  }
+}
+
 TEST(SharedScoreFile, AResultBelongsToTheMonthItsVisitBeganIn) {
   // The visit of the old month plays one $100 turn; meanwhile another node starts the new
   // month. The other node's clock is at the new month's first day: only the overlap matters.
