@@ -12,7 +12,6 @@
 #include "runtime/cp437.h"
 #include "runtime/endings.h"
 #include "runtime/error_numbers.h"
-#include "runtime/input_bounds.h"
 #include "runtime/text.h"
 #include "visit/money_format.h"
 
@@ -100,21 +99,12 @@ ToolResult RemovePlayer(Door& d, const std::string& name) {
   try {
     PrepareDoor(d);
     ScoreFileLock lock(d);
-    ScoreTable table = ReadScoreTable(d.platform.files.ReadFile(kScoreFileName, kScoreFileLimit));
+    const ScoreTable table = ReadScoreFile(d);
     const std::string wanted = Capitals(TrimLeft(name));
-    ScoreTable kept;
-    kept.slots[1] = table.slots[1];
-    std::string removed;
-    for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
-      const ScoreEntry& entry = table.slots[static_cast<std::size_t>(slot)];
-      if (Capitals(entry.name) == wanted) {
-        removed = entry.name;
-        continue;
-      }
-      ++kept.tableCount;
-      kept.slots[static_cast<std::size_t>(kept.tableCount)] = entry;
-    }
-    if (removed.empty()) {
+    ScoreTable kept = table;
+    const std::vector<ScoreEntry> takenOut = TakeOutPlayers(
+        kept, [&wanted](const ScoreEntry& entry) { return Capitals(entry.name) == wanted; });
+    if (takenOut.empty()) {
       const std::vector<std::string> closest = ClosestNames(table, name);
       std::string text = "no player \"" + CleanCallerName(name) + "\" in " + kScoreFileName;
       if (closest.empty()) return Refused(text + ", which holds no player");
@@ -124,6 +114,7 @@ ToolResult RemovePlayer(Door& d, const std::string& name) {
       }
       return Refused(text);
     }
+    const std::string& removed = takenOut.back().name;
     WriteTable(d, kept);
     LogUpkeep(d, "Removed " + removed);
     return ToolResult{0, "Removed " + Cp437TextToUtf8(removed) + " from " + kScoreFileName + "\n",
@@ -138,8 +129,7 @@ ToolResult StartNewMonth(Door& d) {
     PrepareDoor(d);
     const std::string today = d.platform.clock.DateText();
     ScoreFileLock lock(d);
-    const ScoreTable current =
-        ReadScoreTable(d.platform.files.ReadFile(kScoreFileName, kScoreFileLimit));
+    const ScoreTable current = ReadScoreFile(d);
     if (current.slots[1].date == today) {
       return Refused(std::string(kScoreFileName) + "'s table was started today; its champion " +
                      ChampionText(current.slots[1]) + " stays");

@@ -94,11 +94,11 @@ bool VisitTableClosed(const Door& d, const ScoreEntry& fileHeader) {
   return MonthClosedSince(d.visitDate, fileHeader.date) || fileHeader.date != d.tableStart;
 }
 
+}  // namespace
+
 ScoreTable ReadScoreFile(Door& d) {
   return ReadScoreTable(d.platform.files.ReadFile(kScoreFileName, kScoreFileLimit));
 }
-
-}  // namespace
 
 ScoreTable NewMonthTable(const ScoreTable& current, const std::string& today) {
   ScoreTable headerOnly;
@@ -169,23 +169,20 @@ void GiveBackPlace(Door& d) {
   const std::string name = std::exchange(d.reservedName, std::string());
   // A closed month's table is gone already, and the new one never held the place.
   if (VisitTableClosed(d, table.slots[kHeaderSlot])) return;
-  for (int slot = kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
-    if (table.slots[slot].name != name) continue;
-    for (int next = slot; next < table.tableCount; ++next) {
-      table.slots[next] = table.slots[next + 1];
-    }
-    table.slots[table.tableCount] = ScoreEntry{};
-    --table.tableCount;
-    table.tableFull = 0;
-    WriteScoreFile(d, table);
-    d.scores = table;
-    return;
-  }
+  // His own slot only: the first of that exact name.
+  bool found = false;
+  const auto hisPlace = [&name, &found](const ScoreEntry& entry) {
+    if (found || entry.name != name) return false;
+    return found = true;
+  };
+  if (TakeOutPlayers(table, hisPlace).empty()) return;
+  WriteScoreFile(d, table);
+  d.scores = table;
 }
 
 void MonthlyRollover(Door& d) {
   const std::string& today = d.visitDate;
-  const std::string loadedStart = d.scores.slots[kHeaderSlot].date;
+  const std::string loadedStart = d.tableStart;
   if (SameMonth(today, loadedStart)) return;
   {
     ScoreFileLock lock(d);

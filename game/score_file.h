@@ -29,6 +29,9 @@ class ScoreFileLock {
   std::unique_ptr<FileLock> lock_;
 };
 
+// The score file's table as it is now, read up to the file's bound.
+ScoreTable ReadScoreFile(Door& d);
+
 // Reads the score file into the table and finds the caller in it, stamped with the visit's day.
 void LoadScores(Door& d);
 

@@ -64,4 +64,24 @@ void SortScores(ScoreTable& table) {
   }
 }
 
+std::vector<ScoreEntry> TakeOutPlayers(ScoreTable& table,
+                                       const std::function<bool(const ScoreEntry&)>& match) {
+  std::vector<ScoreEntry> takenOut;
+  int kept = ScoreTable::kHeaderSlot;
+  for (int slot = ScoreTable::kFirstPlayerSlot; slot <= table.tableCount; ++slot) {
+    ScoreEntry& entry = table.slots[static_cast<std::size_t>(slot)];
+    if (match(entry)) {
+      takenOut.push_back(std::move(entry));
+    } else if (++kept != slot) {
+      table.slots[static_cast<std::size_t>(kept)] = std::move(entry);
+    }
+  }
+  for (int slot = kept + 1; slot <= table.tableCount; ++slot) {
+    table.slots[static_cast<std::size_t>(slot)] = ScoreEntry{};
+  }
+  table.tableCount = static_cast<std::int16_t>(kept);
+  if (!takenOut.empty()) table.tableFull = 0;
+  return takenOut;
+}
+
 }  // namespace quarrigan

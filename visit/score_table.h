@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace quarrigan {
 
@@ -31,5 +33,10 @@ std::string ScoreFileText(const ScoreTable& table);
 
 // Orders the players by score value, highest first; equal values keep their order.
 void SortScores(ScoreTable& table);
+
+// Takes out every player's entry that match accepts, the others keeping their order; returns
+// the entries taken out.
+std::vector<ScoreEntry> TakeOutPlayers(ScoreTable& table,
+                                       const std::function<bool(const ScoreEntry&)>& match);
 
 }  // namespace quarrigan
